@@ -136,9 +136,11 @@ class BasicAdaptiveModel
   unsigned Parent(unsigned node) const { return parent_[node]; }
   // Child of node's first child (low 16 bits) and of its second; node's children must be
   // internal for the half that is used.
-  std::uint32_t Grandchildren(unsigned node) const
-    requires WithGrandchildren
-  {
+  // A member template, so that explicit instantiation of the model without the table
+  // (which clang 14 applies to constrained members as well) leaves it out.
+  template <bool Enabled = WithGrandchildren>
+    requires Enabled
+  std::uint32_t Grandchildren(unsigned node) const {
     return this->grandchildren_[node];
   }
 
