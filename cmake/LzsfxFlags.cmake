@@ -17,6 +17,15 @@ if(LZSFX_SANITIZE)
   target_link_options(lzsfx_flags INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Fuzz builds (clang): every target gets the coverage instrumentation libFuzzer steers by
+# and the sanitizers, so the library code a fuzz target links is measured and checked, not
+# only the target's own file. The fuzz targets add the libFuzzer driver (tests/fuzz).
+if(LZSFX_FUZZ)
+  target_compile_options(lzsfx_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+                         -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(lzsfx_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
+endif()
+
 # Declares one library of src/ with the libraries it may use. The dependency order of
 # the tree is this list of links; tests/check_layering.sh checks that the includes agree.
 function(lzsfx_library name)

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Runs every test: builds host, host-asan, win32 and win64; runs the native tests, the
 # same tests again under the sanitizers, the Windows tests under wine64 (with a private
-# prefix and a virtual display), and the checks of the 32-bit product stub.
-# Usage: scripts/test.sh [preset...]   (default: all of them)
+# prefix and a virtual display), the checks of the 32-bit product stub, and a short run of
+# every fuzz target (20 seconds each, scripts/fuzz.sh).
+# Usage: scripts/test.sh [preset...]   (default: all of them, fuzz last)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 presets=("$@")
-[ ${#presets[@]} -gt 0 ] || presets=(host host-asan win32 win64)
+[ ${#presets[@]} -gt 0 ] || presets=(host host-asan win32 win64 fuzz)
 jobs=$(nproc)
 
 # One private Wine prefix and one virtual display for the whole run.
@@ -29,6 +30,11 @@ if [[ " ${presets[*]} " == *" win64 "* ]] && [ -z "${DISPLAY:-}" ]; then
 fi
 
 for preset in "${presets[@]}"; do
+  if [ "$preset" = fuzz ]; then
+    echo "== fuzz: every target briefly"
+    scripts/fuzz.sh 20
+    continue
+  fi
   echo "== $preset: configure and build"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
