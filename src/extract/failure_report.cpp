@@ -83,6 +83,10 @@ FaultDescription DescribeFault(const FaultRecord& fault) {
 
 void ShowFailureReport(const Exception& failure) { ShowReport(failure.ClassName(), failure.Address(), failure.Message()); }
 
+void ShowFailureReport(const char* className, std::string_view message, const void* address) {
+  ShowReport(className, address, message);
+}
+
 void ShowFaultReport(const FaultRecord& fault) {
   const FaultDescription description = DescribeFault(fault);
   ShowReport(description.className, fault.address, description.message);

@@ -46,6 +46,7 @@ std::string FormatFailureReport(std::string_view pattern, std::string_view class
 
 // Shows the report of a failure: no owner window, task-modal, stop icon (0x2010).
 void ShowFailureReport(const Exception& failure);
+void ShowFailureReport(const char* className, std::string_view message, const void* address);
 
 // Shows the report of a fault, at the fault's address.
 void ShowFaultReport(const FaultRecord& fault);

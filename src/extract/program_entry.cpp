@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/extraction_state.h"
+#include "common/failure.h"
 #include "extract/extraction_driver.h"
 #include "extract/failure_report.h"
 #include "extract/launch_command.h"
@@ -52,6 +53,7 @@ int RunProgram() {
   // Declared outside the guard: the window stays on the screen behind the failure report
   // and goes only when the program ends.
   ProgressWindow window;
+  SetFailureHandler(ShowFailureReport);
   try {
     ProgressDialog* dialog = window.Open();
     const std::string destination = TempDir();

@@ -25,7 +25,7 @@ std::string ConvertErrorMessage(void (*convert)(std::string_view), std::string_v
   } catch (const EConvertError& failure) {
     EXPECT_STREQ(failure.ClassName(), "EConvertError");
     EXPECT_NE(failure.Address(), nullptr);
-    return failure.Message();
+    return std::string(failure.Message());
   }
   return "(no failure)";
 }
