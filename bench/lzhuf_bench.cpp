@@ -23,34 +23,40 @@ namespace {
 
 constexpr std::uint16_t ExtractionBufferSize = 4096;  // bytes, as the extraction run sets them
 
-std::span<const std::uint8_t> source;
-std::size_t source_read;
-std::vector<std::uint8_t> sink;
+struct MemoryStreams {
+  std::span<const std::uint8_t> source;
+  std::size_t source_read = 0;
+  std::vector<std::uint8_t> sink;
+};
 
-void ReadSource(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& reported) {
-  const std::size_t taken = std::min<std::size_t>(count, source.size() - source_read);
-  if (taken > 0) std::memcpy(buffer, source.data() + source_read, taken);
-  source_read += taken;
+bool ReadSource(void* user, std::uint8_t* buffer, std::uint16_t count, std::uint16_t& reported) {
+  auto& streams = *static_cast<MemoryStreams*>(user);
+  const std::size_t taken = std::min<std::size_t>(count, streams.source.size() - streams.source_read);
+  if (taken > 0) std::memcpy(buffer, streams.source.data() + streams.source_read, taken);
+  streams.source_read += taken;
   reported = static_cast<std::uint16_t>(taken);
+  return true;
 }
 
-void WriteSink(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& reported) {
-  sink.insert(sink.end(), buffer, buffer + count);
+bool WriteSink(void* user, std::uint8_t* buffer, std::uint16_t count, std::uint16_t& reported) {
+  auto& streams = *static_cast<MemoryStreams*>(user);
+  streams.sink.insert(streams.sink.end(), buffer, buffer + count);
   reported = count;
+  return true;
 }
 
 enum class Which { Real, Plain };
 
 std::vector<std::uint8_t> Decode(Which which, std::span<const std::uint8_t> stream) {
-  source = stream;
-  source_read = 0;
-  sink.clear();
+  MemoryStreams streams;
+  streams.source = stream;
+  const lzsfx::StreamHooks hooks{ReadSource, WriteSink, &streams, ExtractionBufferSize, ExtractionBufferSize};
   if (which == Which::Real) {
-    lzsfx::DecodeStream();
+    lzsfx::DecodeStream(hooks);
   } else {
-    lzsfx::plain::DecodeStream(ReadSource, WriteSink, ExtractionBufferSize, ExtractionBufferSize);
+    lzsfx::plain::DecodeStream(hooks);
   }
-  return sink;
+  return std::move(streams.sink);
 }
 
 // The best of several runs in processor time of this process: the machine is shared, and
@@ -101,11 +107,6 @@ int main(int argc, char** argv) {
     if (entry.is_regular_file()) files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
-
-  lzsfx::SetInputHook(ReadSource);
-  lzsfx::SetOutputHook(WriteSink);
-  lzsfx::SetInputBufferSize(ExtractionBufferSize);
-  lzsfx::SetOutputBufferSize(ExtractionBufferSize);
 
   std::printf("%-20s %9s %9s %9s %7s %8s %8s %8s %7s %8s %8s %7s\n", "file", "bytes", "lzhuf", "greedy", "ratio",
               "smaller", "enc MB/s", "grd MB/s", "enc/grd", "dec MB/s", "pln MB/s", "dec/pln");

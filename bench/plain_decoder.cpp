@@ -14,9 +14,11 @@ constexpr int RootNode = 626;
 constexpr int FrequencyLimit = 0x8000;
 constexpr int RingSize = 4096;
 
+// Thrown when a hook gives false; ends the stream like the end of its input.
+struct HookStopped {};
+
 struct State {
-  StreamHook input_hook;
-  StreamHook output_hook;
+  StreamHooks hooks;
   std::vector<std::uint8_t> input_buffer;
   std::vector<std::uint8_t> output_buffer;
   std::uint16_t input_pos = 1;
@@ -34,8 +36,10 @@ State* state;
 
 std::uint8_t ReadInputByte(std::uint16_t& reported) {
   if (state->input_pos > state->input_fill) {
-    state->input_hook(state->input_buffer.data(), static_cast<std::uint16_t>(state->input_buffer.size()),
-                      state->input_fill);
+    if (!state->hooks.input(state->hooks.user, state->input_buffer.data(),
+                            static_cast<std::uint16_t>(state->input_buffer.size()), state->input_fill)) {
+      throw HookStopped{};
+    }
     if (state->input_fill > state->input_buffer.size()) {
       state->input_fill = static_cast<std::uint16_t>(state->input_buffer.size());
     }
@@ -52,7 +56,10 @@ std::uint8_t ReadInputByte(std::uint16_t& reported) {
 void WriteOutputByte(std::uint8_t byte) {
   if (state->output_pos > state->output_buffer.size()) {
     std::uint16_t ignored = 0;
-    state->output_hook(state->output_buffer.data(), static_cast<std::uint16_t>(state->output_pos - 1), ignored);
+    if (!state->hooks.output(state->hooks.user, state->output_buffer.data(),
+                             static_cast<std::uint16_t>(state->output_pos - 1), ignored)) {
+      throw HookStopped{};
+    }
     state->output_pos = 1;
   }
   state->output_buffer[state->output_pos++ - 1] = byte;
@@ -199,13 +206,11 @@ unsigned DecodeMatchPosition() {
 
 }  // namespace
 
-void DecodeStream(StreamHook input_hook, StreamHook output_hook, std::uint16_t input_buffer_size,
-                  std::uint16_t output_buffer_size, std::uint8_t window_tail_byte) {
+void DecodeStream(const StreamHooks& hooks, std::uint8_t window_tail_byte) {
   State stream{};
-  stream.input_hook = input_hook;
-  stream.output_hook = output_hook;
-  stream.input_buffer.resize(input_buffer_size);
-  stream.output_buffer.resize(output_buffer_size);
+  stream.hooks = hooks;
+  stream.input_buffer.resize(ClampStreamBufferSize(hooks.input_buffer_size));
+  stream.output_buffer.resize(ClampStreamBufferSize(hooks.output_buffer_size));
   state = &stream;
   InitModel();
   std::memset(stream.ring, 0x20, RingSize - 60);
@@ -232,9 +237,10 @@ void DecodeStream(StreamHook input_hook, StreamHook output_hook, std::uint16_t i
       if (stream.input_exhausted && stream.bit_buffer == 0x8000) break;
     }
   } catch (const Exception&) {
+  } catch (const HookStopped&) {
   }
   std::uint16_t ignored = 0;
-  output_hook(stream.output_buffer.data(), static_cast<std::uint16_t>(stream.output_pos - 1), ignored);
+  hooks.output(hooks.user, stream.output_buffer.data(), static_cast<std::uint16_t>(stream.output_pos - 1), ignored);
   state = nullptr;
 }
 

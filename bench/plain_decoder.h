@@ -11,10 +11,9 @@
 
 namespace lzsfx::plain {
 
-// Decodes one stream with the given hooks and buffer sizes (already clamped). The last 60
-// bytes of the initial window are zero bytes; tests pass another value to show that a
-// stream does not depend on them.
-void DecodeStream(StreamHook input_hook, StreamHook output_hook, std::uint16_t input_buffer_size,
-                  std::uint16_t output_buffer_size, std::uint8_t window_tail_byte = 0);
+// Decodes one stream with the given hooks and buffer sizes. The last 60 bytes of the
+// initial window are zero bytes; tests pass another value to show that a stream does not
+// depend on them.
+void DecodeStream(const StreamHooks& hooks, std::uint8_t window_tail_byte = 0);
 
 }  // namespace lzsfx::plain

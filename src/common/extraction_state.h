@@ -22,8 +22,6 @@ struct ExtractionState {
   FileHandle ArchiveHandle = InvalidFileHandle;
   FileHandle OutputHandle = InvalidFileHandle;
   std::int32_t DataStart = 0;                  // file position after the catalog's end tag
-  std::int32_t EntryBytesRead = 0;             // compressed bytes delivered for this entry
-  std::int32_t EntryLimit = 0;                 // this entry's CompressedSize
   std::string CurrentFile;                     // target path of the entry being written
   std::int32_t TotalRead = 0;                  // compressed bytes delivered in the whole run
   std::int32_t TotalCompressed = 0;            // sum of all CompressedSize fields

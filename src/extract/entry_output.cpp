@@ -10,7 +10,7 @@
 #include "common/failure.h"
 #include "common/number_text.h"
 #include "common/path_text.h"
-#include "lzhuf/lzhuf_decoder.h"
+#include "lzhuf/entry_decoder.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "progress/progress_report.h"
@@ -54,31 +54,58 @@ CivilDate CivilFromDays(std::int64_t days) {
   return {year, month, day};
 }
 
-// What happened to the entry being written, beyond the shared State: the hooks record a
-// failure here instead of raising it (the decoder would swallow it), and WriteEntryFile
-// raises it once DecodeStream has returned.
-struct EntryProgress {
-  std::int32_t OriginalSize = 0;  // bytes the stream should decode to
-  std::int64_t Decoded = 0;       // bytes the decoder produced
-  bool DirectoryEntry = false;    // the stream is read and counted, nothing is written
-  std::string Failure;            // the first failure of this entry; empty while all is well
+constexpr std::uint16_t ExtractionBufferSize = 4096;  // bytes, both decoder buffers
+
+// The entry being written, beyond the shared State: what the two callbacks of its decoding
+// need.
+struct EntryWriting {
+  bool DirectoryEntry = false;  // the stream is read and counted, nothing is written
+  bool SeekFailed = false;      // the stream's start could not be reached: nothing is read
 };
-
-EntryProgress Current;
-
-void RecordFailure(std::string message) {
-  if (Current.Failure.empty()) Current.Failure = std::move(message);
-}
 
 bool IsDirectoryEntry(const std::string& path) { return !path.empty() && path.back() == '\\'; }
 
+// Reads the entry's compressed bytes from ArchiveHandle; nothing once Aborted is set.
+bool ReadArchiveData(void* user, std::uint8_t* buffer, std::uint32_t count, std::uint32_t& transferred) {
+  const auto& entry = *static_cast<const EntryWriting*>(user);
+  transferred = 0;
+  if (entry.SeekFailed) return false;
+  if (State.Aborted) return true;
+  if (!platform::Read(State.ArchiveHandle, buffer, count, transferred)) return false;
+  transferred = std::min(transferred, count);
+  // Overlapping entries of a hostile catalog may read more than 2 GiB in all: the sum
+  // wraps like the 32-bit count it is (as SumCompressedSizes does); the progress report
+  // copes with any value.
+  State.TotalRead = static_cast<std::int32_t>(static_cast<std::uint32_t>(State.TotalRead) + transferred);
+  return true;
+}
+
+// Writes a decoded block and reports progress after every block, written or not.
+bool WriteOutputBlock(void* user, const std::uint8_t* data, std::uint32_t count) {
+  const auto& entry = *static_cast<const EntryWriting*>(user);
+  std::uint32_t written = 0;
+  const bool ok = count == 0 || entry.DirectoryEntry ||
+                  (platform::Write(State.OutputHandle, data, count, written) && written == count);
+  ReportProgress(State.CurrentFile, State.TotalRead, State.TotalCompressed);
+  return ok;
+}
+
 // The entry's stream is done: a cancel ends quietly, anything that left the file short or
 // wrong ends the run.
-void CheckEntryComplete(const std::string& path) {
+void CheckEntryComplete(const std::string& path, EntryOutcome outcome) {
   if (State.Aborted) return;
-  if (!Current.Failure.empty()) Raise<Exception>(Current.Failure);
-  if (State.EntryBytesRead < State.EntryLimit) Raise<Exception>("The archive ends inside the data of " + path);
-  if (Current.Decoded < Current.OriginalSize) Raise<Exception>("The archive data of " + path + " is damaged");
+  switch (outcome) {
+    case EntryOutcome::Complete:
+      return;
+    case EntryOutcome::ReadFailed:
+      Raise<Exception>("Cannot read the archive data of " + path);
+    case EntryOutcome::WriteFailed:
+      Raise<Exception>("Cannot write the file " + path + " (is the disk full?)");
+    case EntryOutcome::Truncated:
+      Raise<Exception>("The archive ends inside the data of " + path);
+    case EntryOutcome::DecodedShort:
+      Raise<Exception>("The archive data of " + path + " is damaged");
+  }
 }
 
 void ApplyDateAndAttributes(const std::string& path, const EntryFields& entry, std::uint32_t packedDate,
@@ -224,60 +251,23 @@ void WriteEntryFile(const std::string& path, const EntryFields& entry, std::uint
   OutputFile output(directoryEntry ? InvalidFileHandle : platform::CreateForWriting(path));
   if (!directoryEntry && State.OutputHandle == InvalidFileHandle) Raise<Exception>("Cannot create the file " + path);
 
-  State.EntryBytesRead = 0;
-  State.EntryLimit = entry.CompressedSize;
   State.CurrentFile = path;
-  Current = EntryProgress{entry.OriginalSize, 0, directoryEntry, {}};
+  EntryWriting writing{directoryEntry, false};
   // Data start plus offset lies beyond 2 GiB only in a damaged archive; the seek then fails
-  // and the short read below ends the run.
+  // and the entry counts as unreadable.
   const std::int64_t streamStart = std::int64_t{State.DataStart} + entry.Offset;
-  if (streamStart > INT32_MAX || !platform::Seek(State.ArchiveHandle, static_cast<std::int32_t>(streamStart))) {
-    RecordFailure("Cannot read the archive data of " + path);
-  }
-  DecodeStream();
+  writing.SeekFailed =
+      streamStart > INT32_MAX || !platform::Seek(State.ArchiveHandle, static_cast<std::int32_t>(streamStart));
+  const EntryIo io{&writing, ReadArchiveData, WriteOutputBlock, ExtractionBufferSize};
+  const EntryResult result = DecodeEntry(io, static_cast<std::uint32_t>(entry.CompressedSize),
+                                         static_cast<std::uint32_t>(entry.OriginalSize));
   output.Close();
 
-  CheckEntryComplete(path);
+  CheckEntryComplete(path, result.outcome);
   // A directory takes its attributes too (its date step fails by itself: a directory cannot
   // be opened as a file). Without UseDirs a directory entry names the destination itself,
   // which keeps its own.
   if (!directoryEntry || options.UseDirs) ApplyDateAndAttributes(path, entry, packedDate, options);
-}
-
-void ExtractionInputHook(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& reported) {
-  reported = 0;
-  const std::int32_t available = State.EntryLimit - State.EntryBytesRead;
-  const std::int32_t wanted = std::min<std::int32_t>(count, available);
-  if (State.Aborted || !Current.Failure.empty() || wanted <= 0) return;
-
-  std::uint32_t transferred = 0;
-  if (!platform::Read(State.ArchiveHandle, buffer, static_cast<std::uint32_t>(wanted), transferred)) {
-    RecordFailure("Cannot read the archive data of " + State.CurrentFile);
-    return;
-  }
-  transferred = std::min<std::uint32_t>(transferred, static_cast<std::uint32_t>(wanted));
-  reported = static_cast<std::uint16_t>(transferred);
-  State.EntryBytesRead += static_cast<std::int32_t>(transferred);
-  // Overlapping entries of a hostile catalog may read more than 2 GiB in all: the sum
-  // wraps like the 32-bit count it is (as SumCompressedSizes does); the progress report
-  // copes with any value.
-  State.TotalRead = static_cast<std::int32_t>(static_cast<std::uint32_t>(State.TotalRead) + transferred);
-}
-
-void ExtractionOutputHook(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& reported) {
-  // A stream may decode to a little more than it encodes; nothing past OriginalSize is kept.
-  const std::int64_t room = std::max<std::int64_t>(0, Current.OriginalSize - Current.Decoded);
-  const auto keep = static_cast<std::uint32_t>(std::min<std::int64_t>(count, room));
-  Current.Decoded += count;
-
-  std::uint32_t written = 0;
-  if (keep > 0 && !Current.DirectoryEntry && Current.Failure.empty()) {
-    if (!platform::Write(State.OutputHandle, buffer, keep, written) || written < keep) {
-      RecordFailure("Cannot write the file " + State.CurrentFile + " (is the disk full?)");
-    }
-  }
-  reported = static_cast<std::uint16_t>(written);
-  ReportProgress(State.CurrentFile, State.TotalRead, State.TotalCompressed);
 }
 
 }  // namespace lzsfx

@@ -7,14 +7,12 @@
 #include "common/extraction_state.h"
 #include "common/number_text.h"
 #include "common/path_text.h"
-#include "lzhuf/lzhuf_decoder.h"
 #include "platform/files.h"
 #include "platform/system.h"
 
 namespace lzsfx {
 namespace {
 
-constexpr std::uint16_t ExtractionBufferSize = 4096;  // bytes, both decoder buffers
 constexpr std::string_view FieldDelimiter{&EntryFieldDelimiter, 1};
 constexpr char OptionOff[] = "0";
 constexpr char OpenErrorText[] = "Error opening archive file.\r\n";
@@ -66,10 +64,6 @@ std::string ExtractArchive(const std::string& destination) {
     return {};
   }
 
-  SetInputBufferSize(ExtractionBufferSize);
-  SetOutputBufferSize(ExtractionBufferSize);
-  SetInputHook(ExtractionInputHook);
-  SetOutputHook(ExtractionOutputHook);
   State.TotalRead = 0;
   State.TotalCompressed = SumCompressedSizes(count);
 

@@ -13,19 +13,6 @@ namespace {
 
 using namespace lzhuf;
 
-constexpr std::uint16_t MinBufferSize = 16;       // bytes
-constexpr std::uint16_t MaxBufferSize = 32768;    // bytes
-constexpr std::uint16_t DefaultBufferSize = 1024; // bytes
-
-StreamHook input_hook = nullptr;
-StreamHook output_hook = nullptr;
-std::uint16_t input_buffer_size = DefaultBufferSize;
-std::uint16_t output_buffer_size = DefaultBufferSize;
-
-std::uint16_t ClampBufferSize(std::uint16_t size) {
-  return std::clamp(size, MinBufferSize, MaxBufferSize);
-}
-
 // The window and the model, allocated together for each stream.
 struct DecoderTables {
   DecodingModel model;
@@ -102,26 +89,29 @@ void CopyMatch(const std::uint8_t* source, std::uint8_t* to, std::uint8_t* out, 
 // called only from the two out-of-line functions below it.
 class StreamDecoder {
  public:
-  StreamDecoder(DecoderTables& tables, std::uint8_t* input, std::uint16_t input_size, std::uint8_t* output,
-                std::uint16_t output_size)
-      : tables_(tables), input_(input), input_size_(input_size), output_(output), output_size_(output_size) {}
+  StreamDecoder(const StreamHooks& hooks, DecoderTables& tables, std::uint8_t* input, std::uint16_t input_size,
+                std::uint8_t* output, std::uint16_t output_size)
+      : hooks_(hooks), tables_(tables), input_(input), input_size_(input_size), output_(output),
+        output_size_(output_size) {}
 
-  // Decodes until the stream ends; a failure raised inside the loop ends it quietly.
-  void Run();
+  // Decodes until the stream ends or a hook stops it.
+  StreamEnd Run();
 
   // Passes on the bytes still pending, also when there are none.
   void FlushFinal() {
     std::uint16_t ignored = 0;
-    output_hook(output_, static_cast<std::uint16_t>(output_pending_), ignored);
+    hooks_.output(hooks_.user, output_, static_cast<std::uint16_t>(output_pending_), ignored);
   }
 
  private:
+  // Both set stopped_ when the hook gives false; the loop checks it after each call.
   [[gnu::noinline]] BitReservoir Refill(BitReservoir reservoir);
   [[gnu::noinline]] void FlushFull() {
     std::uint16_t ignored = 0;
-    output_hook(output_, output_size_, ignored);
+    if (!hooks_.output(hooks_.user, output_, output_size_, ignored)) stopped_ = true;
   }
 
+  const StreamHooks& hooks_;
   DecoderTables& tables_;
   std::uint8_t* const input_;
   const std::uint16_t input_size_;
@@ -130,6 +120,7 @@ class StreamDecoder {
   std::uint8_t* const output_;
   const std::uint16_t output_size_;
   std::size_t output_pending_ = 0;
+  bool stopped_ = false;
 };
 
 // Called at the start of a read when fewer than 8 bits are unread. Takes the buffered
@@ -137,7 +128,10 @@ class StreamDecoder {
 // which a byte-at-a-time reader would ask. A dry input adds 8 zero bits and sets the flag.
 BitReservoir StreamDecoder::Refill(BitReservoir reservoir) {
   if (input_pos_ >= input_fill_) {
-    input_hook(input_, input_size_, input_fill_);
+    if (!hooks_.input(hooks_.user, input_, input_size_, input_fill_)) {
+      stopped_ = true;
+      return reservoir;
+    }
     // A hook that reports more than it was asked for must not make us read past the buffer.
     if (input_fill_ > input_size_) input_fill_ = input_size_;
     if (input_fill_ == 0) {
@@ -163,7 +157,7 @@ BitReservoir StreamDecoder::Refill(BitReservoir reservoir) {
   return reservoir;
 }
 
-void StreamDecoder::Run() {
+StreamEnd StreamDecoder::Run() {
   DecodingModel& model = tables_.model;
   std::uint8_t* const ring = tables_.ring;
   unsigned ring_pos = InitialRingPos;
@@ -172,186 +166,163 @@ void StreamDecoder::Run() {
   std::size_t pending = 0;
   BitReservoir in{0, 0, false};
   std::uint16_t path[SymbolCount];  // nodes a code passes; a tree of 314 leaves is at most 313 deep
+  StreamEnd end = StreamEnd::EndBit;
 
-  const auto read_bit = [&]() -> unsigned {
-    if (in.count < 8) in = Refill(in);
-    const unsigned bit = static_cast<unsigned>(in.bits >> 63);
+  // Each gives false when a hook has stopped the stream; the loop then leaves at once.
+  const auto read_bit = [&](unsigned& bit) -> bool {
+    if (in.count < 8) {
+      in = Refill(in);
+      if (stopped_) return false;
+    }
+    bit = static_cast<unsigned>(in.bits >> 63);
     in.bits <<= 1;
     --in.count;
-    return bit;
+    return true;
   };
-  const auto put_byte = [&](std::uint8_t byte) {
+  const auto put_byte = [&](std::uint8_t byte) -> bool {
     if (pending == output_size) {  // full: passed on only when a further byte arrives
       output_pending_ = pending;
       FlushFull();
+      if (stopped_) return false;
       pending = 0;
     }
     output[pending++] = byte;
     ring[ring_pos] = byte;
     ring_pos = (ring_pos + 1) & RingMask;
+    return true;
   };
 
-  try {
-    for (;;) {
-      // The symbol: one tree step per bit, from the root's first child. While the input
-      // delivers, no bit needs checking; once a refill has found it dry, a bit that leaves
-      // nothing but zeros is refused, even when it completes a code.
-      unsigned x = model.FirstChildOfRoot();
-      unsigned depth = 0;
-      while (!in.input_exhausted && x < LeafBase) {
-        if (in.count < 8) {
-          in = Refill(in);
-          if (in.input_exhausted) break;
-        }
-        // The bits above the lowest 7 are read with no refill due, so they are taken
-        // without a check each, two per step while two are spare: the second step's child
-        // comes from the grandchild table, so the walk waits on one load per two bits.
-        const unsigned first = depth;
-        const unsigned last = depth + in.count - 7;
-        std::uint64_t bits = in.bits;
-        while (depth + 2 <= last) {
-          const unsigned node = x + static_cast<unsigned>(bits >> 63);
-          const unsigned child = model.Child(node);
-          const std::uint32_t grandchildren = model.Grandchildren(node);
-          path[depth++] = static_cast<std::uint16_t>(node);
-          if (child >= LeafBase) {
-            bits <<= 1;
-            x = child;
-            break;
-          }
-          const unsigned second = static_cast<unsigned>(bits >> 62) & 1u;
-          bits <<= 2;
-          path[depth++] = static_cast<std::uint16_t>(child + second);
-          x = (grandchildren >> (16 * second)) & 0xFFFFu;
-          if (x >= LeafBase) break;
-        }
-        if (x < LeafBase && depth != last) {  // one bit left before a refill is due
-          const unsigned node = x + static_cast<unsigned>(bits >> 63);
-          bits <<= 1;
-          path[depth++] = static_cast<std::uint16_t>(node);
-          x = model.Child(node);
-        }
-        in.bits = bits;
-        in.count -= depth - first;
+  for (;;) {
+    // The symbol: one tree step per bit, from the root's first child. While the input
+    // delivers, no bit needs checking; once a refill has found it dry, a bit that leaves
+    // nothing but zeros is refused, even when it completes a code.
+    unsigned x = model.FirstChildOfRoot();
+    unsigned depth = 0;
+    while (!in.input_exhausted && x < LeafBase) {
+      if (in.count < 8) {
+        in = Refill(in);
+        if (stopped_) goto stopped;
+        if (in.input_exhausted) break;
       }
-      while (x < LeafBase) {
-        const unsigned node = x + read_bit();
-        if (FormatBitsAreZero(in)) Raise<ECompress>("");
+      // The bits above the lowest 7 are read with no refill due, so they are taken
+      // without a check each, two per step while two are spare: the second step's child
+      // comes from the grandchild table, so the walk waits on one load per two bits.
+      const unsigned first = depth;
+      const unsigned last = depth + in.count - 7;
+      std::uint64_t bits = in.bits;
+      while (depth + 2 <= last) {
+        const unsigned node = x + static_cast<unsigned>(bits >> 63);
+        const unsigned child = model.Child(node);
+        const std::uint32_t grandchildren = model.Grandchildren(node);
+        path[depth++] = static_cast<std::uint16_t>(node);
+        if (child >= LeafBase) {
+          bits <<= 1;
+          x = child;
+          break;
+        }
+        const unsigned second = static_cast<unsigned>(bits >> 62) & 1u;
+        bits <<= 2;
+        path[depth++] = static_cast<std::uint16_t>(child + second);
+        x = (grandchildren >> (16 * second)) & 0xFFFFu;
+        if (x >= LeafBase) break;
+      }
+      if (x < LeafBase && depth != last) {  // one bit left before a refill is due
+        const unsigned node = x + static_cast<unsigned>(bits >> 63);
+        bits <<= 1;
         path[depth++] = static_cast<std::uint16_t>(node);
         x = model.Child(node);
       }
-      const unsigned symbol = x - LeafBase;
-      model.UpdateAlongPath(symbol, path, depth);
+      in.bits = bits;
+      in.count -= depth - first;
+    }
+    while (x < LeafBase) {
+      unsigned bit = 0;
+      if (!read_bit(bit)) goto stopped;
+      if (FormatBitsAreZero(in)) {
+        end = StreamEnd::InputExhausted;
+        goto finished;
+      }
+      const unsigned node = x + bit;
+      path[depth++] = static_cast<std::uint16_t>(node);
+      x = model.Child(node);
+    }
+    const unsigned symbol = x - LeafBase;
+    model.UpdateAlongPath(symbol, path, depth);
 
-      if (symbol < LiteralCount) {
-        put_byte(static_cast<std::uint8_t>(symbol));
+    if (symbol < LiteralCount) {
+      if (!put_byte(static_cast<std::uint8_t>(symbol))) goto stopped;
+    } else {
+      // The position: 8 bits index the code tables, then the rest of the code and the
+      // lower bits one at a time; the last 6 bits read are the lower bits.
+      if (in.count < 8) {
+        in = Refill(in);
+        if (stopped_) goto stopped;
+      }
+      unsigned index = static_cast<unsigned>(in.bits >> 56);
+      in.bits <<= 8;
+      in.count -= 8;
+      const unsigned high = PositionDecode.high_bits[index];
+      const unsigned rest = PositionDecode.code_length[index] - 2u;
+      if (in.count >= 7 + rest) {  // no refill is due before any of these bits: take them at once
+        index = (index << rest) | static_cast<unsigned>(in.bits >> (63 - rest) >> 1);
+        in.bits <<= rest;
+        in.count -= rest;
       } else {
-        // The position: 8 bits index the code tables, then the rest of the code and the
-        // lower bits one at a time; the last 6 bits read are the lower bits.
-        if (in.count < 8) in = Refill(in);
-        unsigned index = static_cast<unsigned>(in.bits >> 56);
-        in.bits <<= 8;
-        in.count -= 8;
-        const unsigned high = PositionDecode.high_bits[index];
-        const unsigned rest = PositionDecode.code_length[index] - 2u;
-        if (in.count >= 7 + rest) {  // no refill is due before any of these bits: take them at once
-          index = (index << rest) | static_cast<unsigned>(in.bits >> (63 - rest) >> 1);
-          in.bits <<= rest;
-          in.count -= rest;
-        } else {
-          for (unsigned n = rest; n > 0; --n) index = 2 * index + read_bit();
-        }
-        const unsigned position = (high << PositionLowBits) | (index & ((1u << PositionLowBits) - 1));
-
-        // Each byte is stored before the next is read, so a match that reaches into the
-        // bytes it produces repeats them.
-        unsigned from = (ring_pos - position - 1) & RingMask;
-        const unsigned length = MatchLength(symbol);
-        if (from + length <= RingSize && ring_pos + length <= RingSize && output_size - pending >= length) {
-          CopyMatch(ring + from, ring + ring_pos, output + pending, length, from < ring_pos ? position + 1 : 0);
-          ring_pos = (ring_pos + length) & RingMask;
-          pending += length;
-        } else {
-          for (unsigned k = 0; k < length; ++k) put_byte(ring[(from + k) & RingMask]);
+        for (unsigned n = rest; n > 0; --n) {
+          unsigned bit = 0;
+          if (!read_bit(bit)) goto stopped;
+          index = 2 * index + bit;
         }
       }
-      if (in.input_exhausted && FormatBitsAreEndBit(in)) break;
+      const unsigned position = (high << PositionLowBits) | (index & ((1u << PositionLowBits) - 1));
+
+      // Each byte is stored before the next is read, so a match that reaches into the
+      // bytes it produces repeats them.
+      unsigned from = (ring_pos - position - 1) & RingMask;
+      const unsigned length = MatchLength(symbol);
+      if (from + length <= RingSize && ring_pos + length <= RingSize && output_size - pending >= length) {
+        CopyMatch(ring + from, ring + ring_pos, output + pending, length, from < ring_pos ? position + 1 : 0);
+        ring_pos = (ring_pos + length) & RingMask;
+        pending += length;
+      } else {
+        for (unsigned k = 0; k < length; ++k) {
+          if (!put_byte(ring[(from + k) & RingMask])) goto stopped;
+        }
+      }
     }
-  } catch (const Exception&) {
-    // ECompress ends most streams; a failure raised by a hook ends the stream the same way.
+    if (in.input_exhausted && FormatBitsAreEndBit(in)) goto finished;
   }
+
+stopped:
+  // A full block that the output hook refused is still pending: the final call passes it
+  // on again.
+  end = StreamEnd::Stopped;
+finished:
   output_pending_ = pending;
-}
-
-// The hooks and buffers of DecodeBuffer.
-struct MemoryStreams {
-  std::span<const std::uint8_t> input;
-  std::size_t input_read = 0;
-  std::vector<std::uint8_t> output;
-};
-MemoryStreams* memory_streams = nullptr;
-
-void ReadMemory(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& reported) {
-  const std::size_t left = memory_streams->input.size() - memory_streams->input_read;
-  const std::size_t taken = std::min<std::size_t>(count, left);
-  if (taken > 0) std::memcpy(buffer, memory_streams->input.data() + memory_streams->input_read, taken);
-  memory_streams->input_read += taken;
-  reported = static_cast<std::uint16_t>(taken);
-}
-
-void WriteMemory(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& reported) {
-  memory_streams->output.insert(memory_streams->output.end(), buffer, buffer + count);
-  reported = count;
+  return end;
 }
 
 }  // namespace
 
-void SetInputHook(StreamHook hook) { input_hook = hook; }
-void SetOutputHook(StreamHook hook) { output_hook = hook; }
-void SetInputBufferSize(std::uint16_t size) { input_buffer_size = ClampBufferSize(size); }
-void SetOutputBufferSize(std::uint16_t size) { output_buffer_size = ClampBufferSize(size); }
-std::uint16_t InputBufferSize() { return input_buffer_size; }
-std::uint16_t OutputBufferSize() { return output_buffer_size; }
+std::uint16_t ClampStreamBufferSize(std::uint16_t size) {
+  return std::clamp(size, MinStreamBufferSize, MaxStreamBufferSize);
+}
 
-void DecodeStream() {
+StreamEnd DecodeStream(const StreamHooks& hooks) {
+  const std::uint16_t input_size = ClampStreamBufferSize(hooks.input_buffer_size);
+  const std::uint16_t output_size = ClampStreamBufferSize(hooks.output_buffer_size);
   const std::unique_ptr<DecoderTables> tables = Obtain<DecoderTables>();
-  const std::unique_ptr<std::uint8_t[]> input = ObtainBytes(input_buffer_size);
-  const std::unique_ptr<std::uint8_t[]> output = ObtainBytes(output_buffer_size);
+  const std::unique_ptr<std::uint8_t[]> input = ObtainBytes(input_size);
+  const std::unique_ptr<std::uint8_t[]> output = ObtainBytes(output_size);
 
   tables->model.Init();
   std::memset(tables->ring, InitialRingByte, InitialRingPos);
   std::memset(tables->ring + InitialRingPos, 0, RingSize - InitialRingPos);
 
-  StreamDecoder decoder(*tables, input.get(), input_buffer_size, output.get(), output_buffer_size);
-  decoder.Run();
+  StreamDecoder decoder(hooks, *tables, input.get(), input_size, output.get(), output_size);
+  const StreamEnd end = decoder.Run();
   decoder.FlushFinal();
-}
-
-std::vector<std::uint8_t> DecodeBuffer(std::span<const std::uint8_t> stream) {
-  struct Restore {
-    StreamHook input = input_hook;
-    StreamHook output = output_hook;
-    std::uint16_t input_size = input_buffer_size;
-    std::uint16_t output_size = output_buffer_size;
-    MemoryStreams* streams = memory_streams;
-    ~Restore() {
-      input_hook = input;
-      output_hook = output;
-      input_buffer_size = input_size;
-      output_buffer_size = output_size;
-      memory_streams = streams;
-    }
-  } restore;
-
-  MemoryStreams streams;
-  streams.input = stream;
-  memory_streams = &streams;
-  input_hook = ReadMemory;
-  output_hook = WriteMemory;
-  input_buffer_size = MaxBufferSize;
-  output_buffer_size = MaxBufferSize;
-  DecodeStream();
-  return std::move(streams.output);
+  return end;
 }
 
 }  // namespace lzsfx

@@ -150,45 +150,5 @@ TEST_F(EnsureDirectoryTest, UnsafeNamesAreRefusedBeforeAnythingIsCreated) {
   EXPECT_FALSE(std::filesystem::exists(NativePath(root_ + "\\ESCAPED")));
 }
 
-TEST_F(EnsureDirectoryTest, InputHookDeliversNoMoreThanTheEntrysSize) {
-  const std::string archive = root_ + "\\ARCHIVE";
-  FileHandle file = platform::CreateForWriting(archive);
-  ASSERT_NE(file, InvalidFileHandle);
-  const std::string bytes(5000, 'x');
-  std::uint32_t written = 0;
-  ASSERT_TRUE(platform::Write(file, bytes.data(), 5000, written));
-  ASSERT_TRUE(platform::Seek(file, 0));
-
-  const ExtractionState saved = State;
-  State.ArchiveHandle = file;
-  State.EntryLimit = 300;
-  State.EntryBytesRead = 0;
-  State.TotalRead = 1000;
-  std::uint8_t buffer[4096];
-  std::uint16_t reported = 0;
-  ExtractionInputHook(buffer, sizeof buffer, reported);
-  EXPECT_EQ(reported, 300);
-  ExtractionInputHook(buffer, sizeof buffer, reported);
-  EXPECT_EQ(reported, 0);
-  EXPECT_EQ(State.EntryBytesRead, 300);
-  EXPECT_EQ(State.TotalRead, 1300);
-
-  State.EntryBytesRead = 0;
-  State.Aborted = true;  // a cancel delivers nothing more
-  ExtractionInputHook(buffer, sizeof buffer, reported);
-  EXPECT_EQ(reported, 0);
-
-  // Overlapping entries of a hostile catalog can read more than 2 GiB in all: the count
-  // wraps like the 32-bit count it is.
-  State.Aborted = false;
-  State.EntryBytesRead = 0;
-  State.TotalRead = std::numeric_limits<std::int32_t>::max() - 99;
-  ExtractionInputHook(buffer, sizeof buffer, reported);
-  EXPECT_EQ(reported, 300);
-  EXPECT_EQ(State.TotalRead, std::numeric_limits<std::int32_t>::min() + 200);
-  platform::Close(file);
-  State = saved;
-}
-
 }  // namespace
 }  // namespace lzsfx

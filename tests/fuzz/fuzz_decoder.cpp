@@ -1,6 +1,6 @@
 // Fuzz target: decodes the input as a stream, with buffer sizes and an input block size
 // taken from its length, and checks that
-// - the output hook gets full blocks of OutputBufferSize() bytes and then one final call;
+// - the output hook gets full blocks of the output buffer size and then one final call;
 // - the plain decoder of bench/ produces the same bytes with the same hook calls;
 // - the encoder's stream for the input decodes back to exactly the input.
 #include <cstdint>
@@ -24,26 +24,26 @@ struct Recording {
   std::vector<std::uint8_t> output;
   std::vector<std::uint32_t> calls;  // hook letter << 24 | count << 8 | reported
 };
-Recording* recording;
-
 void Require(bool condition) {
   if (!condition) std::abort();
 }
 
-void ReadInput(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& reported) {
-  Recording& r = *recording;
+bool ReadInput(void* user, std::uint8_t* buffer, std::uint16_t count, std::uint16_t& reported) {
+  Recording& r = *static_cast<Recording*>(user);
   const std::size_t taken = std::min({static_cast<std::size_t>(count), r.input.size() - r.read, r.block});
   if (taken > 0) std::memcpy(buffer, r.input.data() + r.read, taken);
   r.read += taken;
   reported = static_cast<std::uint16_t>(taken);
   r.calls.push_back(std::uint32_t{'I'} << 24 | std::uint32_t{count} << 8 | (taken & 0xFF));
+  return true;
 }
 
-void WriteOutput(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& reported) {
-  Recording& r = *recording;
+bool WriteOutput(void* user, std::uint8_t* buffer, std::uint16_t count, std::uint16_t& reported) {
+  Recording& r = *static_cast<Recording*>(user);
   r.output.insert(r.output.end(), buffer, buffer + count);
   reported = count;
   r.calls.push_back(std::uint32_t{'O'} << 24 | std::uint32_t{count} << 8);
+  return true;
 }
 
 Recording Run(bool real, std::span<const std::uint8_t> input, std::uint16_t input_size, std::uint16_t output_size,
@@ -51,17 +51,12 @@ Recording Run(bool real, std::span<const std::uint8_t> input, std::uint16_t inpu
   Recording r;
   r.input = input;
   r.block = block;
-  recording = &r;
+  const lzsfx::StreamHooks hooks{ReadInput, WriteOutput, &r, input_size, output_size};
   if (real) {
-    lzsfx::SetInputHook(ReadInput);
-    lzsfx::SetOutputHook(WriteOutput);
-    lzsfx::SetInputBufferSize(input_size);
-    lzsfx::SetOutputBufferSize(output_size);
-    lzsfx::DecodeStream();
+    lzsfx::DecodeStream(hooks);
   } else {
-    lzsfx::plain::DecodeStream(ReadInput, WriteOutput, lzsfx::InputBufferSize(), lzsfx::OutputBufferSize());
+    lzsfx::plain::DecodeStream(hooks);
   }
-  recording = nullptr;
   return r;
 }
 

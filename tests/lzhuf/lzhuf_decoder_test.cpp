@@ -1,4 +1,4 @@
-// The stream decoder: worked streams, the pattern of hook calls, failures raised by hooks,
+// The stream decoder: worked streams, the pattern of hook calls, hooks that stop a stream,
 // and call-for-call agreement with the plain decoder on damaged and random input.
 #include <gtest/gtest.h>
 
@@ -22,24 +22,28 @@ struct WorkedStream {
   const char* name;
   std::vector<std::uint8_t> stream;
   std::vector<std::uint8_t> output;
+  StreamEnd end;
 };
 
+constexpr StreamEnd EndBit = StreamEnd::EndBit, Exhausted = StreamEnd::InputExhausted;
+
 const WorkedStream worked_streams[] = {
-    {"empty input", {}, {}},
-    {"one literal, ends by a refused bit", Bytes({0xE6, 0xC0}), Bytes({0x41})},
-    {"two literals, ends by the end-bit test", Bytes({0xE6, 0xF3, 0xA0}), Bytes({0x41, 0x42})},
-    {"three literals", Bytes({0xE6, 0xF3, 0xB9, 0xF0}), Bytes({0x41, 0x42, 0x43})},
-    {"match into the bytes it produces", Bytes({0xF6, 0xC7, 0x00, 0x20}), Bytes({0x61, 0x61, 0x61, 0x61, 0x61, 0x61})},
-    {"first match reads blanks", Bytes({0x8C, 0x00, 0x40}), Bytes({0x20, 0x20, 0x20})},
-    {"first match reads the zero bytes", Bytes({0x8C, 0xFF, 0xFE}), Bytes({0x00, 0x00, 0x00})},
-    {"byte after the end byte is data", Bytes({0xE6, 0xC0, 0x00}), Bytes({0x41, 0xF4})},
-    {"missing end bit refuses the last code", Bytes({0xE6, 0xF3, 0x80}), Bytes({0x41})},
+    {"empty input", {}, {}, Exhausted},
+    {"one literal, ends by a refused bit", Bytes({0xE6, 0xC0}), Bytes({0x41}), Exhausted},
+    {"two literals, ends by the end-bit test", Bytes({0xE6, 0xF3, 0xA0}), Bytes({0x41, 0x42}), EndBit},
+    {"three literals", Bytes({0xE6, 0xF3, 0xB9, 0xF0}), Bytes({0x41, 0x42, 0x43}), EndBit},
+    {"match into the bytes it produces", Bytes({0xF6, 0xC7, 0x00, 0x20}), Bytes({0x61, 0x61, 0x61, 0x61, 0x61, 0x61}), EndBit},
+    {"first match reads blanks", Bytes({0x8C, 0x00, 0x40}), Bytes({0x20, 0x20, 0x20}), Exhausted},
+    {"first match reads the zero bytes", Bytes({0x8C, 0xFF, 0xFE}), Bytes({0x00, 0x00, 0x00}), EndBit},
+    {"byte after the end byte is data", Bytes({0xE6, 0xC0, 0x00}), Bytes({0x41, 0xF4}), Exhausted},
+    {"missing end bit refuses the last code", Bytes({0xE6, 0xF3, 0x80}), Bytes({0x41}), Exhausted},
 };
 
 TEST(DecodeStream, WorkedStreams) {
   for (const WorkedStream& row : worked_streams) {
     const DecodeTrace real = Decode(Decoder::Real, row.stream);
     EXPECT_EQ(real.output, row.output) << row.name;
+    EXPECT_EQ(real.end, row.end) << row.name;
     EXPECT_EQ(real.OutputCounts(), std::vector<std::uint16_t>{static_cast<std::uint16_t>(row.output.size())}) << row.name;
     EXPECT_EQ(real.calls, Decode(Decoder::Plain, row.stream).calls) << row.name;
     EXPECT_EQ(DecodeBuffer(row.stream), row.output) << row.name;
@@ -98,12 +102,12 @@ TEST(DecodeStream, OutputBlocks) {
   }
 }
 
-TEST(DecodeStream, FailureInAHookEndsTheStreamAndPendingBytesGoOut) {
+TEST(DecodeStream, AHookThatGivesFalseEndsTheStreamAndPendingBytesGoOut) {
   const std::vector<std::uint8_t> data = RandomBytes(5000, 3);
   const std::vector<std::uint8_t> stream = EncodeBuffer(data);
   HookScript input_fails;
   input_fails.bytes_per_input_call = 100;
-  input_fails.input_call_that_raises = 20;  // after 2000 compressed bytes
+  input_fails.input_call_that_fails = 20;  // after 2000 compressed bytes
   const DecodeTrace cut = Decode(Decoder::Real, stream, input_fails);
   ASSERT_FALSE(cut.OutputCounts().empty());
   EXPECT_LT(cut.output.size(), data.size());
@@ -111,13 +115,15 @@ TEST(DecodeStream, FailureInAHookEndsTheStreamAndPendingBytesGoOut) {
   EXPECT_TRUE(std::equal(cut.output.begin(), cut.output.end(), data.begin()));
   EXPECT_LT(cut.OutputCounts().back(), 1024);  // the pending part of a block, passed on once
   EXPECT_EQ(cut.calls, Decode(Decoder::Plain, stream, input_fails).calls);
+  EXPECT_EQ(cut.end, StreamEnd::Stopped);
 
   // An output hook that fails on a full block gets the same full block again at the end.
   HookScript output_fails;
-  output_fails.output_call_that_raises = 1;
+  output_fails.output_call_that_fails = 1;
   const DecodeTrace refused = Decode(Decoder::Real, stream, output_fails);
   EXPECT_EQ(refused.OutputCounts(), (std::vector<std::uint16_t>{1024, 1024, 1024}));
   EXPECT_EQ(refused.calls, Decode(Decoder::Plain, stream, output_fails).calls);
+  EXPECT_EQ(refused.end, StreamEnd::Stopped);
 }
 
 // Damaged and foreign input, odd buffer sizes and sources that deliver in dribs, fail, or
@@ -149,8 +155,8 @@ TEST(DecodeStream, AgreesCallForCallWithThePlainDecoder) {
     }
     HookScript script;
     script.bytes_per_input_call = 1 + random() % 3000;
-    if (random() % 4 == 0) script.input_call_that_raises = static_cast<int>(random() % 8);
-    if (random() % 4 == 0) script.output_call_that_raises = static_cast<int>(random() % 4);
+    if (random() % 4 == 0) script.input_call_that_fails = static_cast<int>(random() % 8);
+    if (random() % 4 == 0) script.output_call_that_fails = static_cast<int>(random() % 4);
     if (random() % 4 == 0) {
       script.deliver_again_after_dry = true;
       script.dry_after = stream.empty() ? 0 : random() % stream.size();
@@ -164,25 +170,34 @@ TEST(DecodeStream, AgreesCallForCallWithThePlainDecoder) {
   }
 }
 
-int counted_input_calls = 0;
-void CountingDryInput(std::uint8_t*, std::uint16_t, std::uint16_t& reported) {
-  ++counted_input_calls;
-  reported = 0;
-}
-void DiscardingOutput(std::uint8_t*, std::uint16_t, std::uint16_t& reported) { reported = 0; }
-
-TEST(DecodeBuffer, RestoresHooksAndBufferSizes) {
-  SetInputHook(CountingDryInput);
-  SetOutputHook(DiscardingOutput);
-  SetInputBufferSize(100);
-  SetOutputBufferSize(200);
-  EXPECT_EQ(DecodeBuffer(Bytes({0xE6, 0xF3, 0xA0})), Bytes({0x41, 0x42}));
-  EXPECT_EQ(InputBufferSize(), 100);
-  EXPECT_EQ(OutputBufferSize(), 200);
-  DecodeStream();  // with the hooks installed before
-  EXPECT_EQ(counted_input_calls, 1);
-  SetInputBufferSize(1024);
-  SetOutputBufferSize(1024);
+// The decoder keeps no state of its own between or across calls: a stream decoded from
+// inside another stream's hook leaves the outer one undisturbed.
+TEST(DecodeStream, AStreamDecodedInsideAHookLeavesTheOuterOneIntact) {
+  struct Nested {
+    std::vector<std::uint8_t> outer_stream, inner_stream;
+    std::size_t read = 0;
+    std::vector<std::uint8_t> output;
+    std::vector<std::vector<std::uint8_t>> inner_outputs;
+  } nested{EncodeBuffer(RandomBytes(9000, 5)), EncodeBuffer(RandomBytes(3000, 6)), 0, {}, {}};
+  const StreamHooks outer{
+      [](void* user, std::uint8_t* buffer, std::uint16_t count, std::uint16_t& reported) {
+        auto& n = *static_cast<Nested*>(user);
+        reported = static_cast<std::uint16_t>(std::min<std::size_t>({count, n.outer_stream.size() - n.read, 700}));
+        std::copy_n(n.outer_stream.begin() + static_cast<std::ptrdiff_t>(n.read), reported, buffer);
+        n.read += reported;
+        return true;
+      },
+      [](void* user, std::uint8_t* buffer, std::uint16_t count, std::uint16_t&) {
+        auto& n = *static_cast<Nested*>(user);
+        n.output.insert(n.output.end(), buffer, buffer + count);
+        n.inner_outputs.push_back(DecodeBuffer(n.inner_stream));
+        return true;
+      },
+      &nested, 256, 1000};
+  EXPECT_EQ(DecodeStream(outer), StreamEnd::EndBit);
+  EXPECT_EQ(nested.output, RandomBytes(9000, 5));
+  ASSERT_EQ(nested.inner_outputs.size(), 9u);  // eight full blocks, then the last one
+  for (const auto& inner : nested.inner_outputs) EXPECT_EQ(inner, RandomBytes(3000, 6));
 }
 
 }  // namespace

@@ -21,21 +21,27 @@ namespace {
 // Decodes with the plain decoder whose initial window ends in 0xA5 bytes instead of zeros:
 // a stream that matched into those bytes would come back different.
 std::vector<std::uint8_t> DecodeWithoutZeroWindowTail(std::span<const std::uint8_t> stream) {
-  static std::span<const std::uint8_t> input;
-  static std::size_t read;
-  static std::vector<std::uint8_t> output;
-  input = stream;
-  read = 0;
-  output.clear();
-  plain::DecodeStream(
-      [](std::uint8_t* buffer, std::uint16_t count, std::uint16_t& reported) {
-        reported = static_cast<std::uint16_t>(std::min<std::size_t>(count, input.size() - read));
-        std::copy_n(input.begin() + static_cast<std::ptrdiff_t>(read), reported, buffer);
-        read += reported;
+  struct Memory {
+    std::span<const std::uint8_t> input;
+    std::size_t read = 0;
+    std::vector<std::uint8_t> output;
+  } memory{stream, 0, {}};
+  const StreamHooks hooks{
+      [](void* user, std::uint8_t* buffer, std::uint16_t count, std::uint16_t& reported) {
+        auto& m = *static_cast<Memory*>(user);
+        reported = static_cast<std::uint16_t>(std::min<std::size_t>(count, m.input.size() - m.read));
+        std::copy_n(m.input.begin() + static_cast<std::ptrdiff_t>(m.read), reported, buffer);
+        m.read += reported;
+        return true;
       },
-      [](std::uint8_t* buffer, std::uint16_t count, std::uint16_t&) { output.insert(output.end(), buffer, buffer + count); },
-      4096, 4096, 0xA5);
-  return output;
+      [](void* user, std::uint8_t* buffer, std::uint16_t count, std::uint16_t&) {
+        auto& m = *static_cast<Memory*>(user);
+        m.output.insert(m.output.end(), buffer, buffer + count);
+        return true;
+      },
+      &memory, 4096, 4096};
+  plain::DecodeStream(hooks, 0xA5);
+  return std::move(memory.output);
 }
 
 void ExpectRoundTrip(const std::vector<std::uint8_t>& data, const std::string& name) {

@@ -123,18 +123,9 @@ TEST(PositionCode, CodesAndTables) {
   }
 }
 
-TEST(BufferSizes, SettersClamp) {
-  const std::uint16_t saved_input = InputBufferSize();
-  const std::uint16_t saved_output = OutputBufferSize();
+TEST(BufferSizes, Clamp) {
   const std::uint16_t rows[][2] = {{0, 16}, {15, 16}, {16, 16}, {1024, 1024}, {32768, 32768}, {32769, 32768}, {65535, 32768}};
-  for (const auto& row : rows) {
-    SetInputBufferSize(row[0]);
-    SetOutputBufferSize(row[0]);
-    EXPECT_EQ(InputBufferSize(), row[1]) << row[0];
-    EXPECT_EQ(OutputBufferSize(), row[1]) << row[0];
-  }
-  SetInputBufferSize(saved_input);
-  SetOutputBufferSize(saved_output);
+  for (const auto& row : rows) EXPECT_EQ(ClampStreamBufferSize(row[0]), row[1]) << row[0];
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/failure.h"
 #include "lzhuf/lzhuf_decoder.h"
 #include "plain_decoder.h"
 
@@ -19,12 +18,11 @@ struct Session {
   int output_calls = 0;
   DecodeTrace trace;
 };
-Session* session = nullptr;
 
-void ScriptedInput(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& reported) {
-  Session& s = *session;
+bool ScriptedInput(void* user, std::uint8_t* buffer, std::uint16_t count, std::uint16_t& reported) {
+  Session& s = *static_cast<Session*>(user);
   const int call = s.input_calls++;
-  if (call == s.script.input_call_that_raises) Raise<Exception>("input failed");
+  if (call == s.script.input_call_that_fails) return false;
   std::size_t taken = std::min<std::size_t>({count, s.stream.size() - s.read, s.script.bytes_per_input_call});
   if (s.script.deliver_again_after_dry && !s.reported_dry && s.read >= s.script.dry_after) taken = 0;
   if (s.reported_dry && !s.script.deliver_again_after_dry) taken = 0;
@@ -33,14 +31,16 @@ void ScriptedInput(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& rep
   s.read += taken;
   reported = static_cast<std::uint16_t>(taken);
   s.trace.calls.push_back({'I', count, reported});
+  return true;
 }
 
-void RecordingOutput(std::uint8_t* buffer, std::uint16_t count, std::uint16_t& reported) {
-  Session& s = *session;
+bool RecordingOutput(void* user, std::uint8_t* buffer, std::uint16_t count, std::uint16_t& reported) {
+  Session& s = *static_cast<Session*>(user);
   s.trace.calls.push_back({'O', count, 0});
-  if (s.output_calls++ == s.script.output_call_that_raises) Raise<Exception>("output failed");
+  if (s.output_calls++ == s.script.output_call_that_fails) return false;
   s.trace.output.insert(s.trace.output.end(), buffer, buffer + count);
   reported = count;
+  return true;
 }
 
 }  // namespace
@@ -62,25 +62,12 @@ DecodeTrace Decode(Decoder decoder, std::span<const std::uint8_t> stream, const 
   Session s;
   s.stream = stream;
   s.script = script;
-  session = &s;
-  const std::uint16_t saved_input_size = InputBufferSize();
-  const std::uint16_t saved_output_size = OutputBufferSize();
-  SetInputBufferSize(input_buffer_size);
-  SetOutputBufferSize(output_buffer_size);
-  try {
-    if (decoder == Decoder::Real) {
-      SetInputHook(ScriptedInput);
-      SetOutputHook(RecordingOutput);
-      DecodeStream();
-    } else {
-      plain::DecodeStream(ScriptedInput, RecordingOutput, InputBufferSize(), OutputBufferSize());
-    }
-  } catch (const Exception&) {
-    s.trace.calls.push_back({'X', 0, 0});  // a failure of the final output call reaches the caller
+  const StreamHooks hooks{ScriptedInput, RecordingOutput, &s, input_buffer_size, output_buffer_size};
+  if (decoder == Decoder::Real) {
+    s.trace.end = DecodeStream(hooks);
+  } else {
+    plain::DecodeStream(hooks);
   }
-  SetInputBufferSize(saved_input_size);
-  SetOutputBufferSize(saved_output_size);
-  session = nullptr;
   return std::move(s.trace);
 }
 

@@ -1,10 +1,12 @@
 #include "installer_reader.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "archive/catalog_reader.h"
 #include "common/code_page.h"
 #include "common/failure.h"
+#include "lzhuf/entry_decoder.h"
 #include "stream_codec.h"
 
 namespace lzsfx::tool {
@@ -95,33 +97,48 @@ EntryCheck DecodeEntry(const Installer& installer, std::size_t index, const Byte
                     std::to_string(installer.archiveEnd) + ")";
     return check;
   }
-  // The stream is read by position, never past its CompressedSize; what it decodes to is
-  // handed on only up to OriginalSize.
-  std::uint64_t position = start, remaining = static_cast<std::uint64_t>(entry.CompressedSize);
-  std::uint64_t keep = static_cast<std::uint64_t>(entry.OriginalSize);
-  bool readFailed = false;
-  const ByteReader reader = [&](std::span<std::uint8_t> buffer) -> std::size_t {
-    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), remaining));
-    if (wanted == 0 || readFailed) return 0;
-    if (!installer.file->ReadAt(position, buffer.first(wanted))) {
-      readFailed = true;
-      return 0;
+  struct EntryReading {
+    const Installer& installer;
+    const ByteSink& sink;
+    std::uint64_t position;
+    std::exception_ptr failure;  // the sink's exception, thrown again once decoding is done
+  } reading{installer, sink, start, nullptr};
+  const auto read = [](void* user, std::uint8_t* buffer, std::uint32_t count, std::uint32_t& transferred) {
+    auto& r = *static_cast<EntryReading*>(user);
+    transferred = 0;
+    if (!r.installer.file->ReadAt(r.position, std::span(buffer, count))) return false;
+    r.position += count;
+    transferred = count;
+    return true;
+  };
+  const auto write = [](void* user, const std::uint8_t* data, std::uint32_t count) {
+    auto& r = *static_cast<EntryReading*>(user);
+    if (count == 0) return true;
+    try {
+      r.sink(std::span(data, count));
+      return true;
+    } catch (...) {
+      r.failure = std::current_exception();
+      return false;
     }
-    position += wanted;
-    remaining -= wanted;
-    return wanted;
   };
-  const ByteSink limited = [&](std::span<const std::uint8_t> bytes) {
-    const auto kept = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), keep));
-    keep -= kept;
-    if (kept > 0) sink(bytes.first(kept));
-  };
-  check.decoded = DecodeStreamWith(reader, limited);
-  if (readFailed) {
-    check.problem = "its compressed data cannot be read";
-  } else if (check.decoded < static_cast<std::uint64_t>(entry.OriginalSize)) {
-    check.problem = "decodes to " + std::to_string(check.decoded) + " bytes, the catalog says " +
-                    std::to_string(entry.OriginalSize);
+  const EntryIo io{&reading, read, write, MaxStreamBufferSize};
+  const EntryResult result = lzsfx::DecodeEntry(io, static_cast<std::uint32_t>(entry.CompressedSize),
+                                                static_cast<std::uint32_t>(entry.OriginalSize));
+  if (reading.failure) std::rethrow_exception(reading.failure);
+  check.decoded = result.decoded;
+  switch (result.outcome) {
+    case EntryOutcome::Complete:
+    case EntryOutcome::WriteFailed:
+      break;
+    case EntryOutcome::ReadFailed:
+    case EntryOutcome::Truncated:
+      check.problem = "its compressed data cannot be read";
+      break;
+    case EntryOutcome::DecodedShort:
+      check.problem = "decodes to " + std::to_string(check.decoded) + " bytes, the catalog says " +
+                      std::to_string(entry.OriginalSize);
+      break;
   }
   return check;
 }

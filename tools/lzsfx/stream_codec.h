@@ -1,6 +1,5 @@
 // LZHUF streams between the tool's own readers and writers: the one place where the tool
-// drives the encoder and the decoder. The decoder's process-wide hooks are the tool's while
-// a call runs; one stream is decoded at a time.
+// drives the encoder and the decoder.
 #pragma once
 
 #include <cstddef>
