@@ -46,6 +46,10 @@ inline constexpr int ArchiveOffsetDigits = 9;
 // terminator included).
 inline constexpr std::size_t CatalogTextBufferSize = 255;
 
+// The configuration entry (the last) is read whole; its keys never need more than this,
+// so a larger one marks a damaged archive.
+inline constexpr std::int32_t MaxConfigurationSize = 64 * 1024;  // bytes, its OriginalSize
+
 // The six values that the catalog stores per file, in the order in which they are stored.
 struct CatalogEntry {
   std::string Name;                  // path below the destination, '\'-separated, ANSI bytes

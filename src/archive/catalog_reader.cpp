@@ -148,7 +148,12 @@ std::string ReadStringValue(CatalogSource& source) {
   return text;
 }
 
-std::int32_t ReadCatalogEntries(CatalogSource& source, std::int32_t archiveOffset, const CatalogEntrySink& sink) {
+bool IsUsableCatalog(std::size_t entryCount, std::int32_t configurationSize) {
+  return entryCount > 0 && configurationSize <= MaxConfigurationSize;
+}
+
+std::int32_t ReadCatalogEntries(CatalogSource& source, std::int32_t archiveOffset, const CatalogEntrySink& sink,
+                                int codePage) {
   source.SeekTo(archiveOffset);
   ExpectTag(source, TagList);
   while (!AtListEnd(source)) {
@@ -156,7 +161,7 @@ std::int32_t ReadCatalogEntries(CatalogSource& source, std::int32_t archiveOffse
     entry.Name = ReadStringValue(source);
     // Hostile input: a Name that could leave the destination is refused before anything
     // of the archive is written.
-    if (!IsSafeEntryName(entry.Name)) RaiseInvalidCatalog();
+    if (!IsSafeEntryName(entry.Name, codePage)) RaiseInvalidCatalog();
     entry.OriginalSize = ReadIntegerValue(source);
     entry.CompressedSize = ReadIntegerValue(source);
     entry.Offset = ReadIntegerValue(source);
@@ -195,8 +200,13 @@ bool ReadCatalog() {
   {
     const ScopedFile file(platform::OpenForReading(State.ArchivePath));
     try {
-      State.DataStart = ReadCatalogEntries(file.Get(), archiveOffset,
-                                           [](const CatalogEntry& entry) { EntryTableAdd(FormatEntryLine(entry)); });
+      std::int32_t lastSize = 0;
+      const std::int32_t dataStart = ReadCatalogEntries(file.Get(), archiveOffset, [&](const CatalogEntry& entry) {
+        EntryTableAdd(FormatEntryLine(entry));
+        lastSize = entry.OriginalSize;
+      });
+      valid = IsUsableCatalog(static_cast<std::size_t>(EntryTableCount()), lastSize);
+      if (valid) State.DataStart = dataStart;
     } catch (const Exception&) {
       valid = false;
     } catch (const std::bad_alloc&) {  // exhausted memory is a bad catalog too

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "archive/catalog_format.h"
+#include "common/code_page.h"
 #include "common/extraction_state.h"  // FileHandle
 
 namespace lzsfx {
@@ -86,12 +87,20 @@ std::string ReadStringValue(CatalogSource& source);     // TagString or TagLongS
 
 using CatalogEntrySink = std::function<void(const CatalogEntry&)>;
 
+// An archive that a run can use, beyond a readable catalog: it has at least one entry (the
+// configuration entry is the last) and a configuration entry of at most
+// MaxConfigurationSize bytes. ReadCatalog and the tools that read installers both hold an
+// archive to this; anything else is a damaged archive.
+bool IsUsableCatalog(std::size_t entryCount, std::int32_t configurationSize);
+
 // Reads the catalog at archiveOffset and hands every entry to sink, in catalog order.
+// Names are checked with IsSafeEntryName for codePage (the stub's is the system's).
 // Gives DataStart, the position after the catalog's TagEnd. Raises
 // Exception(InvalidCatalogMessage) on a bad catalog (entries handed out before stay
 // handed out), EOutOfMemory when a text cannot be allocated, and lets through whatever
 // sink raises.
-std::int32_t ReadCatalogEntries(CatalogSource& source, std::int32_t archiveOffset, const CatalogEntrySink& sink);
+std::int32_t ReadCatalogEntries(CatalogSource& source, std::int32_t archiveOffset, const CatalogEntrySink& sink,
+                                int codePage = AnsiCodePage());
 std::int32_t ReadCatalogEntries(FileHandle file, std::int32_t archiveOffset, const CatalogEntrySink& sink);
 std::int32_t ReadCatalogEntries(std::span<const std::uint8_t> file, std::int32_t archiveOffset,
                                 const CatalogEntrySink& sink);
@@ -99,7 +108,8 @@ std::int32_t ReadCatalogEntries(std::span<const std::uint8_t> file, std::int32_t
 // The catalog of the running program. Takes ArchiveOffset from string resource 1
 // (ParseDecimal: its EConvertError passes out, before any file is opened), sets
 // State.ArchivePath to the program's path, and adds one entry line per entry to the entry
-// table. True when the whole catalog was read; State.DataStart is then set. False after
+// table. True when the whole catalog was read and IsUsableCatalog holds; State.DataStart
+// is then set. False after
 // the message box InvalidArchiveText; the lines added before the failure stay in the
 // table for the caller to clear. The program file is closed on every path.
 bool ReadCatalog();

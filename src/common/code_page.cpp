@@ -38,8 +38,27 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-// Decodes one UTF-8 sequence at `pos`, advancing it; gives nothing for an invalid,
-// overlong or surrogate sequence.
+
+// The byte for a code point in a table's code page (ASCII alone without a table).
+std::optional<char> ByteFor(const CodePageTable* table, char32_t c) {
+  if (c < 0x80) return static_cast<char>(c);
+  if (table == nullptr || c == Undefined || c > 0xFFFF) return std::nullopt;
+  const auto* begin = std::begin(table->upperHalf);
+  const auto* end = std::end(table->upperHalf);
+  const auto* found = std::find(begin, end, static_cast<char16_t>(c));
+  if (found == end) return std::nullopt;
+  return static_cast<char>(0x80 + (found - begin));
+}
+
+char PlainLetterFor(char32_t c) {
+  for (const auto& pair : PlainLetters) {
+    if (pair.letter == c) return pair.plain;
+  }
+  return ReplacementByte;
+}
+
+}  // namespace
+
 std::optional<char32_t> NextCodePoint(std::string_view utf8, std::size_t& pos) {
   const auto lead = static_cast<unsigned char>(utf8[pos++]);
   if (lead < 0x80) return lead;
@@ -68,26 +87,6 @@ std::optional<char32_t> NextCodePoint(std::string_view utf8, std::size_t& pos) {
   if (c < smallest[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
   return c;
 }
-
-// The byte for a code point in a table's code page (ASCII alone without a table).
-std::optional<char> ByteFor(const CodePageTable* table, char32_t c) {
-  if (c < 0x80) return static_cast<char>(c);
-  if (table == nullptr || c == Undefined || c > 0xFFFF) return std::nullopt;
-  const auto* begin = std::begin(table->upperHalf);
-  const auto* end = std::end(table->upperHalf);
-  const auto* found = std::find(begin, end, static_cast<char16_t>(c));
-  if (found == end) return std::nullopt;
-  return static_cast<char>(0x80 + (found - begin));
-}
-
-char PlainLetterFor(char32_t c) {
-  for (const auto& pair : PlainLetters) {
-    if (pair.letter == c) return pair.plain;
-  }
-  return ReplacementByte;
-}
-
-}  // namespace
 
 bool IsSupportedCodePage(int codePage) {
   return codePage == Utf8CodePage || FindTable(codePage) != nullptr;

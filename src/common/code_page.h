@@ -25,6 +25,10 @@ std::optional<std::string> Utf8ToCodePage(std::string_view utf8, int codePage);
 // as the system's own conversion of resource texts does.
 std::string Utf8ToCodePageBestFit(std::string_view utf8, int codePage);
 
+// Decodes one UTF-8 sequence at pos, advancing pos; gives nothing for an invalid,
+// overlong or surrogate sequence.
+std::optional<char32_t> NextCodePoint(std::string_view utf8, std::size_t& pos);
+
 // The ANSI code page of the running system, set once at start-up by the platform.
 int AnsiCodePage();
 void SetAnsiCodePage(int codePage);

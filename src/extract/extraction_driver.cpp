@@ -57,12 +57,6 @@ std::string ExtractArchive(const std::string& destination) {
   RunResources resources;
   if (!ReadCatalog()) return {};
   const std::int32_t count = EntryTableCount();
-  // Without entries there is no configuration entry either: the archive is as unusable as
-  // a bad catalog, and is reported the same way.
-  if (count == 0) {
-    ShowInvalidArchiveMessage();
-    return {};
-  }
 
   State.TotalRead = 0;
   State.TotalCompressed = SumCompressedSizes(count);

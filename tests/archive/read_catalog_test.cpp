@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "archive/archive_writer.h"
 #include "archive/entry_table.h"
 #include "archive/worked_example.h"
 #include "common/extraction_state.h"
@@ -101,6 +102,36 @@ TEST_F(ReadCatalogTest, BadCatalogShowsOneBoxAndKeepsTheLinesReadBefore) {
   EXPECT_EQ(State.DataStart, 12345);
   ASSERT_EQ(EntryTableCount(), 1);
   EXPECT_EQ(EntryTableGet(0), test::ExampleLine);
+}
+
+// A run needs the configuration entry, and reads it whole: no entries, or a configuration
+// entry beyond the limit, is a damaged archive like a bad catalog.
+TEST_F(ReadCatalogTest, ArchivesARunCannotUseEndInTheFailureBox) {
+  const auto entry = [](const char* name, std::int32_t originalSize) {
+    return CatalogEntry{name, originalSize, 0, 0, 0x20, 36201.0L};
+  };
+  const struct {
+    const char* what;
+    std::vector<CatalogEntry> entries;
+    bool valid;
+  } cases[] = {
+      {"no entries", {}, false},
+      {"configuration over the limit", {entry("A.TXT", 1), entry("SETUP.INI", MaxConfigurationSize + 1)}, false},
+      {"configuration at the limit", {entry("A.TXT", MaxConfigurationSize + 1), entry("SETUP.INI", MaxConfigurationSize)}, true},
+  };
+  for (const auto& c : cases) {
+    hooks::ResetAll();
+    hooks::SetProgramPath(program_);
+    SetOffsetText("000004096");
+    EntryTableClear();
+    WriteProgram(4096, EncodeCatalog(c.entries));
+    EXPECT_EQ(ReadCatalog(), c.valid) << c.what;
+    if (c.valid) {
+      EXPECT_TRUE(hooks::MessageBoxesShown().empty()) << c.what;
+    } else {
+      ExpectOneFailureBox();
+    }
+  }
 }
 
 TEST_F(ReadCatalogTest, OffsetsThatMissTheCatalogEndInTheFailureBox) {

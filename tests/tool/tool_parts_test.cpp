@@ -2,6 +2,7 @@
 // command line, and reading hostile self-extracting files made here byte by byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -157,8 +158,25 @@ TEST_F(HostileInstallers, EntriesAreCheckedAgainstTheCatalog) {
 }
 
 TEST_F(HostileInstallers, BadCatalogsAndOffsetsAreRefused) {
-  const std::vector<CatalogEntry> unsafe = {Entry("..\\escape.txt", 0, 0, 0), Entry("setup.ini", 0, 0, 0)};
-  EXPECT_THROW(OpenInstaller(Write(unsafe, {}), 1252), ToolError);
+  // What the stub refuses as a damaged archive, the tool refuses too.
+  const struct {
+    const char* what;
+    std::vector<CatalogEntry> entries;
+    bool refused;
+  } catalogs[] = {
+      {"unsafe name", {Entry("..\\escape.txt", 0, 0, 0), Entry("setup.ini", 0, 0, 0)}, true},
+      {"no entries", {}, true},
+      {"configuration over the limit", {Entry("a.txt", 0, 0, 0), Entry("setup.ini", MaxConfigurationSize + 1, 0, 0)}, true},
+      {"configuration at the limit", {Entry("setup.ini", MaxConfigurationSize, 0, 0)}, false},
+  };
+  for (const auto& c : catalogs) {
+    const fs::path path = Write(c.entries, {});
+    if (c.refused) {
+      EXPECT_THROW(OpenInstaller(path, 1252), ToolError) << c.what;
+    } else {
+      EXPECT_NO_THROW(OpenInstaller(path, 1252)) << c.what;
+    }
+  }
   EXPECT_FALSE(fs::exists(directory_.parent_path() / "escape.txt"));
 
   Bytes bare = testing_stubs::MakeElf(true, "000000000");
@@ -174,6 +192,51 @@ TEST_F(HostileInstallers, BadCatalogsAndOffsetsAreRefused) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     EXPECT_THROW(OpenInstaller(path, 1252), ToolError) << offset;
   }
+}
+
+// Links planted in the folder extracted into: neither the link's target nor anything
+// beyond a linked folder is written, made writable or replaced.
+TEST_F(HostileInstallers, ExtractionNeverWritesThroughALink) {
+  const std::string text = "new";
+  const std::vector<std::uint8_t> stream = EncodeBuffer(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  const auto size = static_cast<std::int32_t>(stream.size());
+  const fs::path path = Write({Entry("victim.txt", 3, size, 0), Entry("linked\\inside.txt", 3, size, 0),
+                               Entry("setup.ini", 0, 0, 0)},
+                              Bytes(stream.begin(), stream.end()));
+  const Installer installer = OpenInstaller(path, 1252);
+  const fs::path outside = directory_ / "outside", out = directory_ / "out";
+  fs::create_directories(outside);
+  fs::create_directories(out);
+  std::ofstream(outside / "victim.txt") << "old";
+  fs::permissions(outside / "victim.txt", fs::perms::owner_read);
+  fs::create_symlink(outside / "victim.txt", out / "victim.txt");
+  fs::create_directory_symlink(outside, out / "linked");
+
+  for (const bool force : {false, true}) {
+    std::vector<std::string> reported;
+    ExtractInstaller(installer, {out, force}, [&](const std::string& name, const std::string&) { reported.push_back(name); });
+    EXPECT_EQ(fs::status(outside / "victim.txt").permissions(), fs::perms::owner_read) << force;
+    EXPECT_EQ(std::ifstream(outside / "victim.txt").rdbuf()->sgetc(), 'o') << force;
+    EXPECT_FALSE(fs::exists(outside / "inside.txt")) << force;
+    EXPECT_NE(std::find(reported.begin(), reported.end(), "linked\\inside.txt"), reported.end()) << force;
+  }
+  // With --force the link itself was replaced by the entry's file.
+  EXPECT_FALSE(fs::is_symlink(out / "victim.txt"));
+  EXPECT_EQ(fs::file_size(out / "victim.txt"), 3u);
+}
+
+TEST(ShownText, ControlsAndReorderingCharactersAreEscaped) {
+  const struct {
+    std::string text, shown;
+  } cases[] = {
+      {"plain caf\xC3\xA9", "plain caf\xC3\xA9"},
+      {"\x1B]0;title\x07\x1B[2J", "\\x1B]0;title\\x07\\x1B[2J"},
+      {"tab\tdel\x7F", "tab\\x09del\\x7F"},
+      {"c1 \xC2\x9B" "31m", "c1 \\u009B31m"},
+      {"exe.\xE2\x80\xAEtxt.scr", "exe.\\u202Etxt.scr"},
+      {"bad \xFF\xC3", "bad \\xFF\\xC3"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShowableText(c.text), c.shown) << c.shown;
 }
 
 }  // namespace

@@ -40,11 +40,18 @@ std::string WriteFileEntry(const Installer& installer, std::size_t index, const 
                            const ExtractOptions& options) {
   std::error_code error;
   const fs::file_status existing = fs::symlink_status(target, error);
-  if (fs::exists(existing)) {
+  if (fs::exists(existing)) {  // a link counts, also one that leads nowhere
     if (!options.overwrite) return "exists already (use --force to replace it)";
     if (fs::is_directory(existing)) return "a folder of that name exists";
-    fs::permissions(target, fs::perms::owner_write, fs::perm_options::add, error);
+    // The name is replaced, never what it leads to: a link is removed itself, and only a
+    // plain file is made writable first (Windows deletes no read-only file).
+    if (fs::is_regular_file(existing)) {
+      fs::permissions(target, fs::perms::owner_write, fs::perm_options::add | fs::perm_options::nofollow, error);
+    }
     fs::remove(target, error);
+    if (fs::exists(fs::symlink_status(target, error))) {
+      return "cannot replace " + Utf8FromPath(target);
+    }
   }
   std::string problem;
   {
@@ -112,7 +119,7 @@ std::size_t ExtractInstaller(const Installer& installer, const ExtractOptions& o
   for (std::size_t index = 0; index < files; ++index) {
     const CatalogEntry& entry = installer.entries[index];
     const std::string name = DisplayName(installer, entry.Name);
-    const fs::path target = EntryPathBelow(options.destination, name);
+    const fs::path target = EntryPathBelow(options.destination, Utf8Name(installer, entry.Name));
     if (!IsSafeEntryName(entry.Name, installer.codePage) || target.empty()) {
       fail(name, "unsafe name, not written");
       continue;

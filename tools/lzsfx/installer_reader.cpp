@@ -1,6 +1,7 @@
 #include "installer_reader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 
 #include "archive/catalog_reader.h"
@@ -38,6 +39,19 @@ class InstallerCatalogSource final : public CatalogSource {
   std::int64_t position_ = 0;
 };
 
+// C0 controls, DEL, C1 controls, and the characters that reorder the text around them.
+bool IsHiddenControl(char32_t code) {
+  return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x200E || code == 0x200F ||
+         (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+}
+
+// \x1B for a byte, \u202E for a character.
+std::string EscapedUnit(char kind, std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "\\%c%0*X", kind, kind == 'x' ? 2 : 4, static_cast<unsigned>(value));
+  return text;
+}
+
 }  // namespace
 
 Installer OpenInstaller(const std::filesystem::path& path, int codePage) {
@@ -67,8 +81,9 @@ Installer OpenInstaller(const std::filesystem::path& path, int codePage) {
 
   InstallerCatalogSource source(*installer.file, installer.archiveEnd);
   try {
-    installer.dataStart = ReadCatalogEntries(source, installer.archiveOffset,
-                                             [&](const CatalogEntry& entry) { installer.entries.push_back(entry); });
+    installer.dataStart = ReadCatalogEntries(
+        source, installer.archiveOffset, [&](const CatalogEntry& entry) { installer.entries.push_back(entry); },
+        codePage);
   } catch (const Exception&) {
     std::string detail = "the catalog at offset " + std::to_string(installer.archiveOffset) + " is damaged";
     if (static_cast<std::uint64_t>(installer.archiveOffset) < installer.stub.imageEnd) {
@@ -78,6 +93,12 @@ Installer OpenInstaller(const std::filesystem::path& path, int codePage) {
                 DisplayName(installer, installer.entries.back().Name) + ")";
     }
     throw ToolError(where + detail);
+  }
+  // The stub refuses these archives as damaged; so do list, test and extract.
+  if (installer.entries.empty()) throw ToolError(where + "the catalog holds no entries, not even the configuration");
+  if (!IsUsableCatalog(installer.entries.size(), installer.entries.back().OriginalSize)) {
+    throw ToolError(where + "the configuration entry is larger than " + std::to_string(MaxConfigurationSize) +
+                    " bytes; the archive is damaged");
   }
   return installer;
 }
@@ -151,8 +172,30 @@ std::string ConfigurationText(const Installer& installer) {
   return text;
 }
 
-std::string DisplayName(const Installer& installer, const std::string& name) {
+std::string Utf8Name(const Installer& installer, const std::string& name) {
   return CodePageToUtf8(name, installer.codePage);
+}
+
+std::string DisplayName(const Installer& installer, const std::string& name) {
+  return ShowableText(Utf8Name(installer, name));
+}
+
+std::string ShowableText(std::string_view utf8) {
+  std::string shown;
+  std::size_t next = 0;
+  while (next < utf8.size()) {
+    const std::size_t start = next;
+    const std::optional<char32_t> code = NextCodePoint(utf8, next);
+    if (!code) {
+      next = start + 1;
+      shown += EscapedUnit('x', static_cast<unsigned char>(utf8[start]));
+    } else if (IsHiddenControl(*code)) {
+      shown += *code < 0x80 ? EscapedUnit('x', *code) : EscapedUnit('u', *code);
+    } else {
+      shown.append(utf8.substr(start, next - start));
+    }
+  }
+  return shown;
 }
 
 }  // namespace lzsfx::tool

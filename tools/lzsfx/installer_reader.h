@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/catalog_format.h"
@@ -49,7 +50,16 @@ EntryCheck DecodeEntry(const Installer& installer, std::size_t index, const Byte
 // The configuration entry's text (the last entry), decoded; empty when there is none.
 std::string ConfigurationText(const Installer& installer);
 
-// A Name in UTF-8 for display.
+// A Name in UTF-8, as a path below a folder is made of it.
+std::string Utf8Name(const Installer& installer, const std::string& name);
+
+// A Name in UTF-8 for a terminal: ShowableText of Utf8Name.
 std::string DisplayName(const Installer& installer, const std::string& name);
+
+// Text from an installer made safe to print: control characters (C0, DEL, C1), the
+// characters that reorder text (bidirectional marks, embeddings and isolates) and bytes
+// that are not UTF-8 are written as \xNN or \uNNNN, so no escape sequence of a hostile
+// installer reaches the terminal and no text can pass for another.
+std::string ShowableText(std::string_view utf8);
 
 }  // namespace lzsfx::tool

@@ -162,13 +162,13 @@ void PrintConfiguration(const Installer& installer) {
   std::string lineText;
   for (char c : text) {
     if (c == '\n') {
-      if (!lineText.empty()) std::printf("  %s\n", lineText.c_str());
+      if (!lineText.empty()) std::printf("  %s\n", ShowableText(lineText).c_str());
       lineText.clear();
     } else if (c != '\r') {
       lineText += c;
     }
   }
-  if (!lineText.empty()) std::printf("  %s\n", lineText.c_str());
+  if (!lineText.empty()) std::printf("  %s\n", ShowableText(lineText).c_str());
 }
 
 }  // namespace
