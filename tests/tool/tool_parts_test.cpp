@@ -87,9 +87,8 @@ TEST(CommandLines, OptionsOperandsAndMistakes) {
   }
 }
 
-// A self-extracting file made here: a synthetic ELF stub, the catalog exactly as given and
-// the data bytes.
-class HostileInstallers : public testing::Test {
+// A folder of the test's own, removed afterwards.
+class FolderTest : public testing::Test {
  protected:
   void SetUp() override {
     directory_ = fs::temp_directory_path() / ("lzsfx-parts-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
@@ -98,6 +97,14 @@ class HostileInstallers : public testing::Test {
     fs::create_directories(directory_);
   }
   void TearDown() override { fs::remove_all(directory_); }
+
+  fs::path directory_;
+};
+
+// A self-extracting file made here: a synthetic ELF stub, the catalog exactly as given and
+// the data bytes.
+class HostileInstallers : public FolderTest {
+ protected:
 
   fs::path Write(const std::vector<CatalogEntry>& entries, const Bytes& data) {
     Bytes file = testing_stubs::MakeElf(true);
@@ -110,8 +117,6 @@ class HostileInstallers : public testing::Test {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     return path;
   }
-
-  fs::path directory_;
 };
 
 CatalogEntry Entry(const char* name, std::int32_t original, std::int32_t compressed, std::int32_t offset) {
@@ -237,6 +242,88 @@ TEST(ShownText, ControlsAndReorderingCharactersAreEscaped) {
       {"bad \xFF\xC3", "bad \\xFF\\xC3"},
   };
   for (const auto& c : cases) EXPECT_EQ(ShowableText(c.text), c.shown) << c.shown;
+}
+
+class BuilderFiles : public FolderTest {
+ protected:
+  // A fresh folder holding the files at the given relative paths.
+  fs::path Folder(const std::string& name, const std::vector<std::string>& files) {
+    const fs::path folder = directory_ / name;
+    for (const std::string& file : files) {
+      const fs::path path = folder / PathFromUtf8(file);
+      fs::create_directories(path.parent_path());
+      std::ofstream(path) << file;
+    }
+    return folder;
+  }
+};
+
+// Names that Windows takes for one file, or a file that would have to be a folder too.
+TEST_F(BuilderFiles, NamesWindowsWouldMergeAreRefused) {
+  const struct {
+    std::vector<std::string> files;
+    int codePage;
+    bool refused;
+  } cases[] = {
+      {{"readme", "readme."}, 1252, true},
+      {{"readme", "readme "}, 1252, true},
+      {{"readme", "README. ."}, 1252, true},
+      {{"caf\xC3\xA9.txt", "CAF\xC3\x89.txt"}, 1252, true},                 // é and É
+      {{"\xD0\xB4.txt", "\xD0\x94.txt"}, 1251, true},                        // д and Д
+      {{"X", "x/inside.txt"}, 1252, true},
+      {{"docs/a.txt", "DOCS/b.txt"}, 1252, false},                           // one folder, two files
+      {{"readme", "readme.txt", ".readme"}, 1252, false},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    const fs::path folder = Folder(std::to_string(index++), c.files);
+    if (c.refused) {
+      EXPECT_THROW(CollectInputs({Utf8FromPath(folder)}, c.codePage, directory_ / "out.exe"), ToolError) << c.files[1];
+    } else {
+      EXPECT_EQ(CollectInputs({Utf8FromPath(folder)}, c.codePage, directory_ / "out.exe").size(), c.files.size());
+    }
+  }
+}
+
+// An installer built into its own input folder is not stored in the next one.
+TEST_F(BuilderFiles, TheOutputIsNeverItsOwnInput) {
+  const fs::path folder = Folder("in", {"a.txt", "setup.exe"});
+  const std::vector<InputItem> items = CollectInputs({Utf8FromPath(folder)}, 1252, folder / "setup.exe");
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].name, "a.txt");
+  EXPECT_THROW(CollectInputs({Utf8FromPath(folder / "setup.exe")}, 1252, folder / "setup.exe"), ToolError);
+}
+
+// A regular file or a new name is replaced as a whole; a device or a link receives the
+// bytes and stays what it is; nothing of the command is left beside it.
+TEST_F(BuilderFiles, OutputsAreReplacedOnlyWhenTheyAreRegularFiles) {
+  const std::vector<std::uint8_t> bytes = {'n', 'e', 'w'};
+  const fs::path target = directory_ / "target", link = directory_ / "link", file = directory_ / "file";
+  std::ofstream(target) << "old";
+  std::ofstream(file) << "old";
+  fs::create_symlink(target, link);
+  for (const fs::path& path : {file, link, fs::path("/dev/null"), directory_ / "new"}) {
+    OutputFile output(path, OutputKind::Data);
+    output.Write(bytes);
+    output.Commit();
+  }
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::file_size(target), 3u);
+  EXPECT_EQ(fs::file_size(file), 3u);
+  EXPECT_EQ(fs::file_size(directory_ / "new"), 3u);
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_THROW(OutputFile(directory_, OutputKind::Data), ToolError);
+
+  {
+    OutputFile abandoned(directory_ / "abandoned", OutputKind::Data);
+    abandoned.Write(bytes);
+  }
+  ScratchFile spool(directory_);
+  spool.Stream() << "spooled";
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory_)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"file", "link", "new", "target"}));
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#include "upper_case_pairs.inc"
+
 void Fail(const fs::path& path, const std::string& problem) {
   throw ToolError(Utf8FromPath(path) + ": " + problem);
 }
@@ -27,7 +29,7 @@ std::int32_t AttributesOf(const fs::file_status& status) {
 
 class Collector {
  public:
-  explicit Collector(int codePage) : codePage_(codePage) {}
+  Collector(int codePage, const fs::path& output) : codePage_(codePage), output_(output) {}
 
   void AddInput(const std::string& input) {
     const fs::path path = PathFromArgument(input);
@@ -37,11 +39,13 @@ class Collector {
     if (fs::is_directory(status)) {
       AddFolderContents(path, "");
     } else {
+      if (IsOutput(path)) Fail(path, "is the output itself");
       AddFile(path, status, Utf8FromPath(path.filename()));  // stored under its own name
     }
   }
 
   std::vector<InputItem> Take() {
+    RefuseFilesThatAreFolders();
     std::vector<InputItem> items;
     for (auto& [key, item] : items_) items.push_back(std::move(item));
     std::sort(items.begin(), items.end(), [](const InputItem& a, const InputItem& b) { return a.name < b.name; });
@@ -60,6 +64,7 @@ class Collector {
     std::sort(children.begin(), children.end());
     if (children.empty() && !prefix.empty()) AddEmptyFolder(folder, prefix);
     for (const fs::directory_entry& child : children) {
+      if (IsOutput(child.path())) continue;  // an installer built before, into this folder
       const std::string fileName = Utf8FromPath(child.path().filename());
       // '\' separates the components of a stored Name; inside a POSIX file name it would split it.
       if (fileName.find('\\') != std::string::npos) Fail(child.path(), "a backslash in a file name cannot be stored");
@@ -111,26 +116,71 @@ class Collector {
     return *days;
   }
 
+  // Hard links and other paths to the output count as the output.
+  bool IsOutput(const fs::path& path) const {
+    std::error_code error;
+    return fs::equivalent(path, output_, error) && !error;
+  }
+
   void Insert(InputItem item) {
-    const std::string key = FoldCase(item.name);  // two Names differing only in case meet on Windows
-    const auto [it, inserted] = items_.emplace(key, item);
+    const auto [it, inserted] = items_.emplace(WindowsNameKey(item.name, codePage_), item);
     if (!inserted) {
-      throw ToolError("two inputs are stored under the same name " + item.displayName + ": " +
-                      Utf8FromPath(it->second.source) + " and " + Utf8FromPath(item.source));
+      throw ToolError("two inputs would be one file on Windows: " + it->second.displayName + " (" +
+                      Utf8FromPath(it->second.source) + ") and " + item.displayName + " (" +
+                      Utf8FromPath(item.source) + ")");
+    }
+  }
+
+  // A file X and a Name below a folder x\ cannot both be made on Windows.
+  void RefuseFilesThatAreFolders() const {
+    for (const auto& [key, item] : items_) {
+      for (std::size_t end = key.find(U'\\'); end != std::u32string::npos; end = key.find(U'\\', end + 1)) {
+        const auto file = items_.find(key.substr(0, end));
+        if (file != items_.end() && !file->second.directory) {
+          throw ToolError(file->second.displayName + " (" + Utf8FromPath(file->second.source) +
+                          ") is a file, but on Windows it would be the folder of " + item.displayName);
+        }
+      }
     }
   }
 
   int codePage_;
-  std::map<std::string, InputItem> items_;
+  fs::path output_;
+  std::map<std::u32string, InputItem> items_;
 };
+
+char32_t UpperCase(char32_t letter) {
+  if (letter >= 'a' && letter <= 'z') return letter - 'a' + 'A';
+  if (letter < 0x80) return letter;
+  const auto* end = std::end(UpperCasePairs);
+  const auto* pair = std::lower_bound(std::begin(UpperCasePairs), end, letter,
+                                      [](const auto& p, char32_t c) { return p.letter < c; });
+  return pair != end && pair->letter == letter ? pair->upper : letter;
+}
 
 }  // namespace
 
-std::string FoldCase(std::string name) {
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+std::u32string WindowsNameKey(std::string_view name, int codePage) {
+  const std::string utf8 = CodePageToUtf8(name, codePage);
+  std::u32string key, component;
+  const auto flush = [&] {
+    const std::size_t kept = component.find_last_not_of(U". ");
+    if (kept != std::u32string::npos) {
+      if (!key.empty()) key += U'\\';
+      key.append(component, 0, kept + 1);
+    }
+    component.clear();
+  };
+  for (std::size_t next = 0; next < utf8.size();) {
+    const std::optional<char32_t> code = NextCodePoint(utf8, next);
+    if (code == U'\\') {
+      flush();
+    } else {
+      component += UpperCase(code.value_or(U'\uFFFD'));
+    }
   }
-  return name;
+  flush();
+  return key;
 }
 
 std::string StoredName(const std::string& utf8Name, int codePage) {
@@ -142,8 +192,8 @@ std::string StoredName(const std::string& utf8Name, int codePage) {
   return *name;
 }
 
-std::vector<InputItem> CollectInputs(const std::vector<std::string>& inputs, int codePage) {
-  Collector collector(codePage);
+std::vector<InputItem> CollectInputs(const std::vector<std::string>& inputs, int codePage, const fs::path& output) {
+  Collector collector(codePage, output);
   for (const std::string& input : inputs) collector.AddInput(input);
   return collector.Take();
 }

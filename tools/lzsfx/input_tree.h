@@ -9,13 +9,16 @@
 //
 // Refused with ToolError, before anything is written: an input that does not exist or
 // cannot be read, a Name the code page cannot hold, a Name the stub would refuse
-// (IsSafeEntryName), two inputs with the same Name (compared without letter case, as
-// Windows does), a file of 2 GiB or more, symbolic links to folders and special files.
+// (IsSafeEntryName), two Names that Windows takes for one (WindowsNameKey), a file whose
+// Name is also a folder of another Name, a file of 2 GiB or more, symbolic links to
+// folders and special files. The output itself, when it lies in an input folder (an
+// installer built before), is left out; given as an input it is refused.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lzsfx::tool {
@@ -30,14 +33,17 @@ struct InputItem {
   std::int32_t attributes = 0;    // Windows attribute bits
 };
 
-std::vector<InputItem> CollectInputs(const std::vector<std::string>& inputs, int codePage);
+std::vector<InputItem> CollectInputs(const std::vector<std::string>& inputs, int codePage,
+                                     const std::filesystem::path& output);
 
 // Converts a UTF-8 Name with '\' separators to the code page and checks that the stub
 // accepts it; throws ToolError naming the problem otherwise.
 std::string StoredName(const std::string& utf8Name, int codePage);
 
-// A Name as Windows compares it: ASCII letters without case (what the file systems of the
-// stub's users do for the names that matter here).
-std::string FoldCase(std::string name);
+// A stored Name (in codePage, '\'-separated) as Windows compares names: each component
+// without the trailing dots and blanks that Windows drops, every letter in upper case as
+// the file system folds it, empty components and a leading '\' left out. Names with equal
+// keys land on the same file.
+std::u32string WindowsNameKey(std::string_view name, int codePage);
 
 }  // namespace lzsfx::tool

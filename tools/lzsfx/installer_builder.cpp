@@ -55,36 +55,18 @@ std::string ConfigurationValue(const std::string& key, const std::string& utf8, 
 // The executable must be one of the stored files (compared as Windows compares names).
 void CheckExecutableIsStored(const std::string& executable, const std::vector<InputItem>& items,
                              const BuildOptions& options) {
-  std::string wanted = FoldCase(executable);
-  if (!wanted.empty() && wanted.front() == '\\') wanted.erase(0, 1);
+  const std::u32string wanted = WindowsNameKey(executable, options.codePage);
   for (const InputItem& item : items) {
     if (item.directory) continue;
-    std::string name = FoldCase(item.name);
-    if (!name.empty() && name.front() == '\\') name.erase(0, 1);
+    std::string_view name = item.name;
     // Without UseDirs every file lands directly in the destination under its file name.
     if (!options.useDirs) name = name.substr(name.find_last_of('\\') + 1);
-    if (name == wanted) return;
+    if (WindowsNameKey(name, options.codePage) == wanted) return;
   }
   throw ToolError("--exec " + *options.executable + " is not one of the stored files" +
                   (options.useDirs ? "" : " (with --no-use-dirs files land directly in the destination)") +
                   "; use --allow-missing-exec for a program that is there already");
 }
-
-// The file being written, with the PE checksum kept over every byte in order.
-class InstallerWriter {
- public:
-  InstallerWriter(AtomicOutput& output, bool checksum) : output_(output), checksum_(checksum) {}
-  void Write(std::span<const std::uint8_t> bytes) {
-    output_.Write(bytes);
-    if (checksum_) sum_.Add(bytes);
-  }
-  std::uint32_t Checksum() const { return sum_.Finish(); }
-
- private:
-  AtomicOutput& output_;
-  bool checksum_;
-  PeChecksum sum_;
-};
 
 // Compresses one source into the spool; gives the stream's length.
 std::uint64_t SpoolStream(const ByteReader& reader, std::fstream& spool, const fs::path& spoolPath) {
@@ -188,14 +170,12 @@ SpooledArchive SpoolArchive(const std::vector<InputItem>& items, const std::stri
   return archive;
 }
 
-// Stub, catalog and spooled streams into the output; then the checksum over all of it.
-void WriteInstaller(AtomicOutput& output, const FreshStub& stub, const CatalogLayout& layout, ScratchFile& spool,
-                    std::uint64_t spooledBytes) {
-  InstallerWriter writer(output, stub.image.hasChecksum);
-  writer.Write(stub.bytes);
-  writer.Write(layout.Catalog);
+// Hands the spooled streams to consume in pieces, from the start of the spool.
+template <class Consumer>
+void ReadSpool(ScratchFile& spool, std::uint64_t spooledBytes, const Consumer& consume) {
   std::fstream& spooled = spool.Stream();
   spooled.flush();
+  spooled.clear();
   spooled.seekg(0);
   std::vector<std::uint8_t> buffer(ReadChunk);
   for (std::uint64_t left = spooledBytes; left > 0;) {
@@ -203,15 +183,26 @@ void WriteInstaller(AtomicOutput& output, const FreshStub& stub, const CatalogLa
     ThrowIfInterrupted();
     spooled.read(reinterpret_cast<char*>(buffer.data()), piece);
     if (spooled.gcount() != piece) throw ToolError("cannot read back the temporary file " + Utf8FromPath(spool.Path()));
-    writer.Write(std::span(buffer.data(), static_cast<std::size_t>(piece)));
+    consume(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(piece)));
     left -= static_cast<std::uint64_t>(piece);
   }
+}
+
+// Stub, catalog and spooled streams into the output, front to back. A PE stub's CheckSum
+// covers the whole file, so it is computed over the same bytes first: the output is never
+// sought back, and a device or a pipe can take it.
+void WriteInstaller(OutputFile& output, FreshStub& stub, const CatalogLayout& layout, ScratchFile& spool,
+                    std::uint64_t spooledBytes) {
   if (stub.image.hasChecksum) {
-    const std::uint32_t checksum = writer.Checksum();
-    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(checksum), static_cast<std::uint8_t>(checksum >> 8),
-                                   static_cast<std::uint8_t>(checksum >> 16), static_cast<std::uint8_t>(checksum >> 24)};
-    output.WriteAt(stub.image.checksumPosition, bytes);
+    PeChecksum checksum;
+    checksum.Add(stub.bytes);
+    checksum.Add(layout.Catalog);
+    ReadSpool(spool, spooledBytes, [&](std::span<const std::uint8_t> bytes) { checksum.Add(bytes); });
+    StoreChecksum(stub.bytes, stub.image, checksum.Finish());
   }
+  output.Write(stub.bytes);
+  output.Write(layout.Catalog);
+  ReadSpool(spool, spooledBytes, [&](std::span<const std::uint8_t> bytes) { output.Write(bytes); });
 }
 
 }  // namespace
@@ -237,7 +228,7 @@ BuildSummary BuildInstaller(const BuildOptions& options) {
 
   // Everything that can be checked is checked before anything is written.
   FreshStub stub = ReadFreshStub(options.stub);
-  const std::vector<InputItem> items = CollectInputs(options.inputs, options.codePage);
+  const std::vector<InputItem> items = CollectInputs(options.inputs, options.codePage, options.output);
   const std::string configuration = CheckedConfiguration(options, items);
 
   BuildSummary summary;
@@ -245,7 +236,8 @@ BuildSummary BuildInstaller(const BuildOptions& options) {
   summary.files = items.size();
   for (const InputItem& item : items) summary.originalBytes += item.size;
 
-  ScratchFile spool(options.output);
+  OutputFile output(options.output, OutputKind::Program);
+  ScratchFile spool(output.ScratchFolder());
   SpooledArchive archive;
   {
     ProgressMeter meter(!options.quiet, items.size(), summary.originalBytes);
@@ -263,7 +255,6 @@ BuildSummary BuildInstaller(const BuildOptions& options) {
   summary.archiveOffset = static_cast<std::int32_t>(summary.stubBytes);
   PatchArchiveOffset(stub.bytes, stub.image, static_cast<std::uint32_t>(summary.archiveOffset));
 
-  AtomicOutput output(options.output, OutputKind::Program);
   WriteInstaller(output, stub, layout, spool, archive.bytes);
   output.Commit();
   summary.totalBytes = static_cast<std::uint64_t>(layout.FileSize);

@@ -1,12 +1,13 @@
 // `lzsfx create`: a copy of the stub with its archive offset patched, the catalog, the
-// compressed files and the configuration entry last, written to a temporary file beside
-// the output and renamed into place only when complete.
+// compressed files and the configuration entry last, written to the output as OutputFile
+// does it (a regular file appears under its name only when complete).
 //
 // Order of work: everything that can be checked is checked before the output is created
 // (stub, inputs, names, the executable, the configuration values); each file is then
 // compressed once into a spool file beside the output (memory stays bounded whatever the
-// sizes), the 2 GiB limit is checked with the exact catalog, and stub, catalog and spooled
-// streams are written. A PE stub gets its CheckSum recomputed over the finished file.
+// sizes; the spool has no name while it is used), the 2 GiB limit is checked with the
+// exact catalog, and stub, catalog and spooled streams are written front to back. A PE
+// stub gets its CheckSum computed over the finished file's bytes before they are written.
 #pragma once
 
 #include <cstdint>

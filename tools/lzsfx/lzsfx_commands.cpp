@@ -293,8 +293,8 @@ int RunCodec(const CommandContext& context, bool compress) {
   } else {
     in = BinaryStandardStream(stdin, "rb", "-i");
   }
-  std::unique_ptr<AtomicOutput> file;
-  if (const auto path = line.Value("output")) file = std::make_unique<AtomicOutput>(PathFromArgument(*path), OutputKind::Data);
+  std::unique_ptr<OutputFile> file;
+  if (const auto path = line.Value("output")) file = std::make_unique<OutputFile>(PathFromArgument(*path), OutputKind::Data);
   std::FILE* out = file ? nullptr : BinaryStandardStream(stdout, "wb", "-o");
 
   const ByteReader reader = [&](std::span<std::uint8_t> buffer) -> std::size_t {

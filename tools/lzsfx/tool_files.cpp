@@ -1,5 +1,7 @@
 #include "tool_files.h"
 
+#include <cstdio>
+#include <iostream>
 #include <random>
 #include <system_error>
 #include <vector>
@@ -23,6 +25,25 @@ std::filesystem::path UnusedPathBeside(const std::filesystem::path& near, const 
 void OpenForWriting(std::fstream& stream, const std::filesystem::path& path) {
   stream.open(path, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
   if (!stream) throw ToolError("cannot write " + Utf8FromPath(path));
+}
+
+// Standard output in binary mode, for "-". Where the run-time cannot switch it, text mode
+// would corrupt the bytes, so the command refuses.
+std::ostream& BinaryStandardOutput() {
+  std::cout.flush();
+  if (std::freopen(nullptr, "wb", stdout) == nullptr) {
+    throw ToolError("cannot switch standard output to binary; name an output file");
+  }
+  return std::cout;
+}
+
+bool IsReplacedAtomically(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+  if (status.type() == std::filesystem::file_type::not_found) return true;
+  if (error) throw ToolError("cannot write " + Utf8FromPath(path) + ": " + error.message());
+  if (std::filesystem::is_directory(status)) throw ToolError("cannot write " + Utf8FromPath(path) + ": it is a folder");
+  return std::filesystem::is_regular_file(status);
 }
 
 }  // namespace
@@ -59,52 +80,73 @@ bool InputFile::ReadAt(std::uint64_t position, std::span<std::uint8_t> out) cons
   return stream_.gcount() == static_cast<std::streamsize>(out.size());
 }
 
-AtomicOutput::AtomicOutput(std::filesystem::path finalPath, OutputKind kind)
-    : finalPath_(std::move(finalPath)), temporaryPath_(UnusedPathBeside(finalPath_, "partial")), kind_(kind) {
-  OpenForWriting(stream_, temporaryPath_);
+OutputFile::OutputFile(std::filesystem::path path, OutputKind kind) : path_(std::move(path)), kind_(kind) {
+  if (path_ == "-") {
+    stream_ = &BinaryStandardOutput();
+    scratchFolder_ = std::filesystem::temp_directory_path();
+  } else if (IsReplacedAtomically(path_)) {
+    temporaryPath_ = UnusedPathBeside(path_, "partial");
+    scratchFolder_ = path_.parent_path().empty() ? std::filesystem::path(".") : path_.parent_path();
+    file_.open(temporaryPath_, std::ios::binary | std::ios::out | std::ios::trunc);
+  } else {
+    scratchFolder_ = std::filesystem::temp_directory_path();
+    file_.open(path_, std::ios::binary | std::ios::out);
+  }
+  if (!*stream_) throw ToolError("cannot write " + Utf8FromPath(temporaryPath_.empty() ? path_ : temporaryPath_));
 }
 
-AtomicOutput::~AtomicOutput() {
-  if (committed_) return;
-  stream_.close();
+OutputFile::~OutputFile() {
+  if (committed_ || temporaryPath_.empty()) return;
+  file_.close();
   std::error_code ignored;
   std::filesystem::remove(temporaryPath_, ignored);
 }
 
-void AtomicOutput::Write(std::span<const std::uint8_t> bytes) {
-  stream_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!stream_) throw ToolError("cannot write " + Utf8FromPath(temporaryPath_) + " (is the disk full?)");
+void OutputFile::Write(std::span<const std::uint8_t> bytes) {
+  stream_->write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!*stream_) {
+    throw ToolError("cannot write " + Utf8FromPath(temporaryPath_.empty() ? path_ : temporaryPath_) +
+                    (temporaryPath_.empty() ? "" : " (is the disk full?)"));
+  }
 }
 
-void AtomicOutput::WriteAt(std::uint64_t position, std::span<const std::uint8_t> bytes) {
-  stream_.seekp(static_cast<std::streamoff>(position));
-  Write(bytes);
-  stream_.seekp(0, std::ios::end);
-}
-
-void AtomicOutput::Commit() {
-  stream_.flush();
-  if (!stream_) throw ToolError("cannot write " + Utf8FromPath(temporaryPath_) + " (is the disk full?)");
-  stream_.close();
-  if (stream_.fail()) throw ToolError("cannot finish writing " + Utf8FromPath(temporaryPath_));
+void OutputFile::Commit() {
+  stream_->flush();
+  if (!*stream_) throw ToolError("cannot write " + Utf8FromPath(path_));
+  if (temporaryPath_.empty()) {
+    if (file_.is_open()) file_.close();
+    if (file_.fail()) throw ToolError("cannot finish writing " + Utf8FromPath(path_));
+    committed_ = true;
+    return;
+  }
+  file_.close();
+  if (file_.fail()) throw ToolError("cannot finish writing " + Utf8FromPath(temporaryPath_));
   std::error_code error;
   if (kind_ == OutputKind::Program) {
     std::filesystem::permissions(temporaryPath_,
-                               std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
-                                   std::filesystem::perms::others_exec,
+                                 std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
+                                     std::filesystem::perms::others_exec,
                                  std::filesystem::perm_options::add, error);
   }
-  std::filesystem::rename(temporaryPath_, finalPath_, error);
-  if (error) throw ToolError("cannot create " + Utf8FromPath(finalPath_) + ": " + error.message());
+  // Checked again: what appeared at the name meanwhile is not renamed over unless it is a
+  // regular file.
+  if (!IsReplacedAtomically(path_)) throw ToolError(Utf8FromPath(path_) + " changed while it was being written");
+  std::filesystem::rename(temporaryPath_, path_, error);
+  if (error) throw ToolError("cannot create " + Utf8FromPath(path_) + ": " + error.message());
   committed_ = true;
 }
 
-ScratchFile::ScratchFile(const std::filesystem::path& near) : path_(UnusedPathBeside(near, "spool")) {
+ScratchFile::ScratchFile(const std::filesystem::path& folder) : path_(UnusedPathBeside(folder / "lzsfx", "spool")) {
   OpenForWriting(stream_, path_);
+  // POSIX systems keep an open file whose name is gone; Windows refuses, and the name
+  // stays until the destructor.
+  std::error_code error;
+  named_ = !std::filesystem::remove(path_, error);
 }
 
 ScratchFile::~ScratchFile() {
   stream_.close();
+  if (!named_) return;
   std::error_code ignored;
   std::filesystem::remove(path_, ignored);
 }

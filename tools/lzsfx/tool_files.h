@@ -50,35 +50,43 @@ class InputFile final : public ByteSource {
   std::uint64_t size_ = 0;
 };
 
-// Writes to a temporary file beside the final path; Commit renames it into place. An
-// output that is never committed (a failure, an exception passing through) is removed.
 enum class OutputKind { Data, Program };  // a Program becomes executable where that means something
 
-class AtomicOutput {
+// Where a command's result goes. A new name or a regular file is replaced atomically: the
+// bytes go to a temporary file beside it, which Commit renames into place, and an output
+// that is never committed (a failure, an exception passing through) is removed. Whatever
+// else the path names (a device such as /dev/null, a FIFO, a link, and "-" for standard
+// output) receives the bytes directly and is never renamed over or removed. A folder is
+// refused.
+class OutputFile {
  public:
-  AtomicOutput(std::filesystem::path finalPath, OutputKind kind);
-  ~AtomicOutput();
-  AtomicOutput(const AtomicOutput&) = delete;
-  AtomicOutput& operator=(const AtomicOutput&) = delete;
+  OutputFile(std::filesystem::path path, OutputKind kind);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
 
-  std::fstream& Stream() { return stream_; }
   void Write(std::span<const std::uint8_t> bytes);
-  // Writes bytes at an absolute position and returns to the end.
-  void WriteAt(std::uint64_t position, std::span<const std::uint8_t> bytes);
   void Commit();
+  // Where scratch files of the same command belong: beside the output when it is replaced
+  // atomically (the same file system), else the system's temporary folder.
+  const std::filesystem::path& ScratchFolder() const { return scratchFolder_; }
 
  private:
-  std::filesystem::path finalPath_;
-  std::filesystem::path temporaryPath_;
-  std::fstream stream_;
+  std::filesystem::path path_;
+  std::filesystem::path temporaryPath_;  // empty when the bytes go directly to path_
+  std::filesystem::path scratchFolder_;
+  std::ofstream file_;
+  std::ostream* stream_ = &file_;
   OutputKind kind_;
   bool committed_ = false;
 };
 
-// A scratch file beside a given path, removed when this object ends.
+// A scratch file in a folder, for reading back what was written. Where the system allows
+// it its name is removed as soon as it is open, so it never outlives the process, however
+// that ends; elsewhere it is removed when this object ends.
 class ScratchFile {
  public:
-  explicit ScratchFile(const std::filesystem::path& near);
+  explicit ScratchFile(const std::filesystem::path& folder);
   ~ScratchFile();
   ScratchFile(const ScratchFile&) = delete;
   ScratchFile& operator=(const ScratchFile&) = delete;
@@ -88,6 +96,7 @@ class ScratchFile {
  private:
   std::filesystem::path path_;
   std::fstream stream_;
+  bool named_ = true;
 };
 
 }  // namespace lzsfx::tool
