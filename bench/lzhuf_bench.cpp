@@ -1,8 +1,11 @@
 // Usage: lzhuf_bench CORPUS_DIRECTORY [REPEATS]
-// For every file of the corpus and in total: compressed sizes of the real and the greedy
-// encoder, encode times, and decode throughput of the real and the plain decoder, both
-// fed through hooks with 4096-byte buffers as during extraction. Every stream is checked
-// to decode to its file; the figures are printed, never judged.
+//        lzhuf_bench --levels CORPUS_DIRECTORY [REPEATS]
+// For every file of the corpus (its folders included) and in total: compressed sizes of
+// the real and the greedy encoder, encode times, and decode throughput of the real and the
+// plain decoder, both fed through hooks with 4096-byte buffers as during extraction.
+// With --levels: one row per encoder level and one for the greedy encoder, over the whole
+// corpus, one stream per file. Every stream is checked to decode to its file; the figures
+// are printed, never judged.
 #include <algorithm>
 #include <ctime>
 #include <cstdio>
@@ -94,27 +97,79 @@ void PrintRow(const std::string& name, const Figures& f) {
               f.real_encode / f.greedy_encode, mb / f.real_decode, mb / f.plain_decode, f.plain_decode / f.real_decode);
 }
 
+std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One row per level and the greedy encoder's: total sizes and encode throughput.
+int CompareLevels(const std::vector<std::filesystem::path>& files, int repeats) {
+  std::vector<std::vector<std::uint8_t>> contents;
+  double input = 0;
+  for (const auto& path : files) {
+    contents.push_back(ReadFile(path));
+    input += static_cast<double>(contents.back().size());
+  }
+  std::printf("%zu files, %.0f bytes\n%-8s %10s %7s %9s %9s\n", files.size(), input, "encoder", "compressed", "ratio",
+              "vs greedy", "enc MB/s");
+  const auto encode_all = [&](auto&& encode, double& seconds) {
+    double size = 0;
+    bool exact = true;
+    seconds = 0;
+    for (const auto& data : contents) {
+      std::vector<std::uint8_t> stream;
+      seconds += BestSeconds(repeats, [&] { stream = encode(data); });
+      size += static_cast<double>(stream.size());
+      exact = exact && Decode(Which::Real, stream) == data;
+    }
+    return exact ? size : -1.0;
+  };
+  double greedy_seconds = 0;
+  const double greedy_size = encode_all([](const auto& data) { return lzsfx::greedy::Encode(data); }, greedy_seconds);
+  bool all_exact = true;
+  for (int level = lzsfx::MinLevel; level <= lzsfx::MaxLevel; ++level) {
+    double seconds = 0;
+    const double size = encode_all([level](const auto& data) { return lzsfx::EncodeBuffer(data, level); }, seconds);
+    if (size < 0) {
+      std::printf("level %d: a stream does NOT decode to its file\n", level);
+      all_exact = false;
+      continue;
+    }
+    std::printf("level %d  %10.0f %6.2f%% %8.2f%% %9.1f%s\n", level, size, 100.0 * size / input,
+                100.0 * (1.0 - size / greedy_size), input / 1e6 / seconds, level == lzsfx::DefaultLevel ? "  (default)" : "");
+  }
+  std::printf("greedy   %10.0f %6.2f%% %8.2f%% %9.1f\n", greedy_size, 100.0 * greedy_size / input, 0.0,
+              input / 1e6 / greedy_seconds);
+  return all_exact ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool levels = argc > 1 && std::strcmp(argv[1], "--levels") == 0;
+  if (levels) {
+    --argc;
+    ++argv;
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s CORPUS_DIRECTORY [REPEATS]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--levels] CORPUS_DIRECTORY [REPEATS]\n", argv[0]);
     return 2;
   }
   const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(argv[1])) {
-    if (entry.is_regular_file()) files.push_back(entry.path());
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(argv[1])) {
+    if (entry.is_regular_file() && !entry.is_symlink()) files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
+
+  if (levels) return CompareLevels(files, repeats);
 
   std::printf("%-20s %9s %9s %9s %7s %8s %8s %8s %7s %8s %8s %7s\n", "file", "bytes", "lzhuf", "greedy", "ratio",
               "smaller", "enc MB/s", "grd MB/s", "enc/grd", "dec MB/s", "pln MB/s", "dec/pln");
   Figures total;
   bool all_exact = true;
   for (const auto& path : files) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> data = ReadFile(path);
     Figures f;
     f.input = static_cast<double>(data.size());
     std::vector<std::uint8_t> stream, greedy_stream;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -19,9 +20,44 @@ constexpr std::size_t PendingLimit = 2 * BlockSize;  // bytes held back before a
                                                      // re-parsed when the ending needs it
 constexpr std::size_t HistorySize = RingSize;        // bytes kept before the parse position
 constexpr std::size_t BufferSize = HistorySize + PendingLimit;
-constexpr unsigned HashBits = 13;                    // 8192 hash chains of 3-byte prefixes
-constexpr unsigned MaxChainSteps = 512;              // candidates tried per position
+constexpr std::size_t BufferSlack = sizeof(std::uint64_t);  // bytes past the end for CommonLength
+constexpr unsigned HashBits = 13;                    // 8192 hash heads of 3-byte prefixes
 constexpr unsigned MaxMatchesPerByte = 16;           // longest matches kept per position
+// Match positions are kept as stream position + PositionBias, so that the 0 of an empty
+// hash head or tree link always lies further back than the window reaches.
+constexpr std::uint32_t PositionBias = RingSize + 1;
+// Tree nodes by position modulo TreeSlots: twice the window, so that a candidate a whole
+// window back does not share its node with the position being inserted.
+constexpr std::size_t TreeSlots = 2 * RingSize;
+// The blanks before the first byte: only the last MaxMatch + 1 positions are entered, since
+// every earlier one starts the same 60 blanks and is further away.
+constexpr std::size_t FirstEnteredPosition = InitialRingPos - MaxMatch - 1;
+
+enum class ParseKind {
+  Greedy,        // the longest match at every step
+  Lazy,          // the longest match, unless the next byte starts a longer one
+  ShortestPath,  // the cheapest parse of each block over all matches found
+};
+
+struct LevelSettings {
+  ParseKind parse;
+  unsigned candidates;  // hash chain steps (greedy, lazy) or binary tree depth (shortest path)
+  unsigned nice_length = MaxMatch + 1;  // shortest path: matches that long are taken unsearched
+};
+
+// Levels MinLevel..MaxLevel.
+constexpr LevelSettings Levels[] = {
+    {ParseKind::Greedy, 1},
+    {ParseKind::Greedy, 4},
+    {ParseKind::Lazy, 8},
+    {ParseKind::Lazy, 32},
+    {ParseKind::ShortestPath, 8, 16},
+    {ParseKind::ShortestPath, 16, 24},
+    {ParseKind::ShortestPath, 16, 40},
+    {ParseKind::ShortestPath, 32},
+    {ParseKind::ShortestPath, 512},
+};
+static_assert(std::size(Levels) == MaxLevel - MinLevel + 1);
 
 // One parse step: a literal (length 1) or a match of length bytes, distance bytes back
 // (the stream's position is distance - 1).
@@ -30,6 +66,23 @@ struct Step {
   std::uint16_t distance;
 };
 constexpr Step Literal{1, 0};
+
+// Bytes that a and b have in common at the start, counting from known up to limit. Reads
+// whole words, so up to 7 bytes past limit must be readable (the buffer has that slack).
+std::size_t CommonLength(const std::uint8_t* a, const std::uint8_t* b, std::size_t known, std::size_t limit) {
+  std::size_t length = known;
+  for (; length < limit; length += sizeof(std::uint64_t)) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + length, sizeof x);
+    std::memcpy(&y, b + length, sizeof y);
+    if (const std::uint64_t difference = x ^ y; difference != 0) {
+      const int first = std::endian::native == std::endian::little ? std::countr_zero(difference)
+                                                                   : std::countl_zero(difference);
+      return std::min(limit, length + static_cast<std::size_t>(first) / 8);
+    }
+  }
+  return limit;
+}
 
 // Collects bits most significant first; whole bytes stay here until taken, so the encoder
 // can rewind to a mark while it tries out endings.
@@ -83,7 +136,7 @@ class BitWriter {
 
 class LzhufEncoder::Impl {
  public:
-  explicit Impl(Sink sink);
+  Impl(Sink sink, int level);
   void Write(const std::uint8_t* data, std::size_t size);
   void Finish();
 
@@ -91,17 +144,37 @@ class LzhufEncoder::Impl {
   std::uint64_t output_bytes = 0;
 
  private:
-  // Match finder: hash chains over the buffer, positions kept as 32-bit stream positions.
-  // Every candidate is checked byte by byte, so a stale chain entry costs time, never
-  // correctness. Fills matches with the shortest distance for each longer length found.
-  unsigned FindMatches(std::size_t index, std::size_t limit, std::array<Step, MaxMatch>& matches);
-  void InsertUpTo(std::size_t index);
+  using Matches = std::array<Step, MaxMatch>;
+
+  // Match finders over the buffer, positions kept as biased 32-bit stream positions. Both
+  // fill matches with the shortest distance for each longer length found (lengths up to
+  // limit) and give how many. Every candidate is compared byte by byte, so a stale head or
+  // link costs matches, never correctness.
+  //
+  // Hash chains: cheap to keep up, candidates tried from the nearest back.
+  unsigned FindChainMatches(std::size_t index, std::size_t limit, Matches& matches);
+  void InsertChainsUpTo(std::size_t index);
+  // Binary trees (one per hash head, ordered by the bytes that follow each position, newest
+  // at the root): every position is entered by a search, which also finds its matches.
+  unsigned FindTreeMatches(std::size_t index, Matches& matches);
+  unsigned SearchTree(std::size_t index, Matches* matches);
   std::uint32_t Hash(std::size_t index) const;
+  std::uint32_t BiasedPosition(std::size_t index) const {
+    return static_cast<std::uint32_t>(base_ + index) + PositionBias;
+  }
+  // Whether candidate, distance bytes back from index, lies in the window and in the buffer.
+  bool Reachable(std::uint32_t distance, std::size_t index) const {
+    return distance != 0 && distance <= RingSize && distance <= index;
+  }
 
   void ParseBlock(std::size_t count);  // fills steps_ for the count bytes at cursor_
   void FindBlockMatches(std::size_t count);
   // The cheapest parse of the block in bits, with each symbol priced at its current code length.
   void ShortestPath(std::size_t count, const std::array<std::uint8_t, SymbolCount>& code_lengths);
+  // The greedy or lazy parse, trying candidates chain steps per position.
+  void GreedyParse(std::size_t count, bool lazy);
+  Step LongestMatch(std::size_t offset, std::size_t count);
+  void SetStepIndexes();
   void EmitStep(const Step& step, std::size_t index);
   void EmitSteps(std::size_t first, std::size_t last);
   void EmitBlock(std::size_t count);
@@ -111,18 +184,21 @@ class LzhufEncoder::Impl {
   void Slide();
 
   Sink sink_;
+  const LevelSettings settings_;
   std::vector<std::uint8_t> buffer_;  // history, then the bytes not yet parsed
   std::uint64_t base_ = 0;            // stream position of buffer_[0], counting the initial blanks
   std::size_t cursor_;                // next byte to parse
   std::size_t end_;                   // end of the bytes received
-  std::size_t inserted_ = 0;          // next position to enter into the hash chains
+  std::size_t inserted_ = FirstEnteredPosition;  // next position to enter into the chains or trees
   std::vector<std::uint32_t> head_;
-  std::vector<std::uint32_t> previous_;  // by position modulo the window
+  std::vector<std::uint32_t> links_;  // chains: the previous position by position modulo the
+                                      // window; trees: two children by position modulo TreeSlots
 
   std::vector<std::uint32_t> price_;   // bits to reach each byte of the block
   std::vector<Step> arrival_;          // the step that reaches it that cheaply
   std::vector<Step> block_matches_;    // the matches found at each byte of the block, by length
   std::vector<std::uint32_t> match_begin_;  // where each byte's matches begin in block_matches_
+  std::vector<Step> longest_;          // the longest match found at each byte of the block, or Literal
   std::vector<Step> steps_;            // the parse of the block
   std::vector<std::size_t> step_index_;  // buffer index at which each step starts
 
@@ -131,16 +207,18 @@ class LzhufEncoder::Impl {
   bool finished_ = false;
 };
 
-LzhufEncoder::Impl::Impl(Sink sink)
+LzhufEncoder::Impl::Impl(Sink sink, int level)
     : sink_(std::move(sink)),
-      buffer_(BufferSize),
+      settings_(Levels[std::clamp(level, MinLevel, MaxLevel) - MinLevel]),
+      buffer_(BufferSize + BufferSlack),
       cursor_(InitialRingPos),
       end_(InitialRingPos),
       head_(std::size_t{1} << HashBits, 0),
-      previous_(RingSize, 0),
+      links_(settings_.parse == ParseKind::ShortestPath ? 2 * TreeSlots : RingSize, 0),
       price_(BufferSize + 1),
       arrival_(BufferSize + 1),
-      match_begin_(BufferSize + 1) {
+      match_begin_(BufferSize + 1),
+      longest_(BufferSize + 1) {
   // The decoder's window starts with blanks before its write position; matches may use
   // them. The zero bytes behind the write position are never referenced.
   std::memset(buffer_.data(), InitialRingByte, InitialRingPos);
@@ -152,55 +230,129 @@ std::uint32_t LzhufEncoder::Impl::Hash(std::size_t index) const {
   return (bytes * 2654435761u) >> (32 - HashBits);
 }
 
-void LzhufEncoder::Impl::InsertUpTo(std::size_t index) {
-  for (; inserted_ < index && inserted_ + 3 <= end_; ++inserted_) {
-    const std::uint32_t position = static_cast<std::uint32_t>(base_ + inserted_);
+void LzhufEncoder::Impl::InsertChainsUpTo(std::size_t index) {
+  for (; inserted_ < index && inserted_ + MinMatch <= end_; ++inserted_) {
+    const std::uint32_t position = BiasedPosition(inserted_);
     std::uint32_t& head = head_[Hash(inserted_)];
-    previous_[position & RingMask] = head;
+    links_[position & RingMask] = head;
     head = position;
   }
 }
 
-unsigned LzhufEncoder::Impl::FindMatches(std::size_t index, std::size_t limit,
-                                         std::array<Step, MaxMatch>& matches) {
-  InsertUpTo(index + 1);
+unsigned LzhufEncoder::Impl::FindChainMatches(std::size_t index, std::size_t limit, Matches& matches) {
+  InsertChainsUpTo(index + 1);
   if (limit < MinMatch || inserted_ <= index) return 0;
   const std::uint8_t* const current = buffer_.data() + index;
-  const std::uint32_t position = static_cast<std::uint32_t>(base_ + index);
-  std::uint32_t candidate = previous_[position & RingMask];
+  const std::uint32_t position = BiasedPosition(index);
+  std::uint32_t candidate = links_[position & RingMask];
   std::uint32_t last_distance = 0;
   std::size_t best = MinMatch - 1;
   unsigned found = 0;
-  for (unsigned steps = 0; steps < MaxChainSteps; ++steps) {
+  for (unsigned steps = 0; steps < settings_.candidates; ++steps) {
     const std::uint32_t distance = position - candidate;
-    // Within the window, not before the start of the buffer (which holds the initial
-    // blanks), and strictly further back than the last candidate, so stale entries end.
-    if (distance <= last_distance || distance > RingSize || distance > index) break;
+    // Strictly further back than the last candidate, so that stale entries end the walk.
+    if (distance <= last_distance || !Reachable(distance, index)) break;
     last_distance = distance;
     const std::uint8_t* const earlier = current - distance;
     if (earlier[best] == current[best]) {
-      std::size_t length = 0;
-      while (length < limit && earlier[length] == current[length]) ++length;
+      const std::size_t length = CommonLength(earlier, current, 0, limit);
       if (length > best) {
         best = length;
         matches[found++] = {static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(distance)};
         if (length == limit) break;
       }
     }
-    candidate = previous_[candidate & RingMask];
+    candidate = links_[candidate & RingMask];
   }
   return found;
 }
 
+// Enters the position at index into its tree and, when matches is given, records the
+// matches on the way. Compares up to MaxMatch bytes or the end of the input, whatever the
+// block's end, so that the trees stay the same however the input is cut into blocks.
+unsigned LzhufEncoder::Impl::SearchTree(std::size_t index, Matches* matches) {
+  const std::size_t limit = std::min<std::size_t>(MaxMatch, end_ - index);
+  if (limit < MinMatch) return 0;  // too near the end to hash; never entered
+  const std::uint8_t* const current = buffer_.data() + index;
+  const std::uint32_t position = BiasedPosition(index);
+  std::uint32_t& head = head_[Hash(index)];
+  std::uint32_t candidate = head;
+  head = position;
+  // Where the next candidate that sorts below the current bytes goes, and the next above:
+  // at first this node's two children (smaller bytes first), then deeper in the tree.
+  std::uint32_t* smaller = &links_[2 * (position % TreeSlots)];
+  std::uint32_t* larger = smaller + 1;
+  std::size_t smaller_length = 0, larger_length = 0;  // bytes known to match on either side
+  std::size_t best = MinMatch - 1;
+  unsigned found = 0;
+  for (unsigned depth = settings_.candidates;; --depth) {
+    const std::uint32_t distance = position - candidate;
+    if (depth == 0 || !Reachable(distance, index)) {
+      *smaller = *larger = 0;
+      break;
+    }
+    std::uint32_t* const children = &links_[2 * (candidate % TreeSlots)];
+    const std::uint8_t* const earlier = current - distance;
+    const std::size_t length = CommonLength(earlier, current, std::min(smaller_length, larger_length), limit);
+    if (length > best) {
+      best = length;
+      if (matches) (*matches)[found++] = {static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(distance)};
+    }
+    if (length == limit) {
+      // Equal as far as compared: the candidate's subtrees become this position's.
+      *smaller = children[0];
+      *larger = children[1];
+      break;
+    }
+    if (earlier[length] < current[length]) {
+      *smaller = candidate;
+      smaller = &children[1];
+      candidate = children[1];
+      smaller_length = length;
+    } else {
+      *larger = candidate;
+      larger = &children[0];
+      candidate = children[0];
+      larger_length = length;
+    }
+  }
+  return found;
+}
+
+unsigned LzhufEncoder::Impl::FindTreeMatches(std::size_t index, Matches& matches) {
+  for (; inserted_ < index; ++inserted_) SearchTree(inserted_, nullptr);
+  inserted_ = index + 1;
+  return SearchTree(index, &matches);
+}
+
 void LzhufEncoder::Impl::FindBlockMatches(std::size_t count) {
-  std::array<Step, MaxMatch> matches;
+  Matches matches;
   match_begin_.resize(count + 1);
   block_matches_.clear();
   for (std::size_t i = 0; i < count; ++i) {
     match_begin_[i] = static_cast<std::uint32_t>(block_matches_.size());
-    const unsigned found = FindMatches(cursor_ + i, std::min<std::size_t>(MaxMatch, count - i), matches);
+    unsigned found = FindTreeMatches(cursor_ + i, matches);
+    // Matches end at the block's end: the first that reaches it is cut there, longer ones go.
+    const std::size_t limit = count - i;
+    for (unsigned m = 0; m < found; ++m) {
+      if (matches[m].length >= limit) {
+        matches[m].length = static_cast<std::uint16_t>(limit);
+        found = limit >= MinMatch ? m + 1 : m;
+        break;
+      }
+    }
     const unsigned kept = std::min(found, MaxMatchesPerByte);
     block_matches_.insert(block_matches_.end(), matches.begin() + (found - kept), matches.begin() + found);
+    longest_[i] = found > 0 ? matches[found - 1] : Literal;
+    // A match this long is nearly always the parse's choice: the bytes it covers are
+    // entered into the trees, but not searched.
+    if (longest_[i].length >= settings_.nice_length) {
+      for (const std::size_t end = i + longest_[i].length; i + 1 < end;) {
+        ++i;
+        match_begin_[i] = static_cast<std::uint32_t>(block_matches_.size());
+        longest_[i] = Literal;
+      }
+    }
   }
   match_begin_[count] = static_cast<std::uint32_t>(block_matches_.size());
 }
@@ -209,23 +361,29 @@ void LzhufEncoder::Impl::ShortestPath(std::size_t count, const std::array<std::u
   constexpr std::uint32_t unreached = std::numeric_limits<std::uint32_t>::max();
   std::fill(price_.begin(), price_.begin() + count + 1, unreached);
   price_[0] = 0;
+  // Plain pointers: the hot loop's stores cannot then be taken to change the vectors.
+  std::uint32_t* const price = price_.data();
+  Step* const arrival = arrival_.data();
+  const std::uint8_t* const bytes = buffer_.data() + cursor_;
+  std::array<std::uint8_t, MaxMatch + 1> length_bits;
+  for (unsigned length = MinMatch; length <= MaxMatch; ++length) length_bits[length] = code_lengths[MatchSymbol(length)];
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t here = price_[i];
-    const std::uint32_t literal = here + code_lengths[buffer_[cursor_ + i]];
-    if (literal < price_[i + 1]) {
-      price_[i + 1] = literal;
-      arrival_[i + 1] = Literal;
+    const std::uint32_t here = price[i];
+    const std::uint32_t literal = here + code_lengths[bytes[i]];
+    if (literal < price[i + 1]) {
+      price[i + 1] = literal;
+      arrival[i + 1] = Literal;
     }
     // Each length is priced with the shortest distance that reaches it.
     unsigned length = MinMatch;
-    for (std::uint32_t m = match_begin_[i]; m < match_begin_[i + 1]; ++m) {
+    for (std::uint32_t m = match_begin_[i], last = match_begin_[i + 1]; m < last; ++m) {
       const Step match = block_matches_[m];
       const std::uint32_t with_position = here + PositionBits(match.distance - 1u);
       for (; length <= match.length; ++length) {
-        const std::uint32_t price = with_position + code_lengths[MatchSymbol(length)];
-        if (price < price_[i + length]) {
-          price_[i + length] = price;
-          arrival_[i + length] = {static_cast<std::uint16_t>(length), match.distance};
+        const std::uint32_t candidate = with_position + length_bits[length];
+        if (candidate < price[i + length]) {
+          price[i + length] = candidate;
+          arrival[i + length] = {static_cast<std::uint16_t>(length), match.distance};
         }
       }
     }
@@ -233,6 +391,38 @@ void LzhufEncoder::Impl::ShortestPath(std::size_t count, const std::array<std::u
   steps_.clear();
   for (std::size_t i = count; i > 0; i -= arrival_[i].length) steps_.push_back(arrival_[i]);
   std::reverse(steps_.begin(), steps_.end());
+}
+
+// The longest match at offset into the block (the nearest of that length), or Literal.
+Step LzhufEncoder::Impl::LongestMatch(std::size_t offset, std::size_t count) {
+  Matches matches;
+  const unsigned found = FindChainMatches(cursor_ + offset, std::min<std::size_t>(MaxMatch, count - offset), matches);
+  longest_[offset] = found > 0 ? matches[found - 1] : Literal;
+  return longest_[offset];
+}
+
+void LzhufEncoder::Impl::GreedyParse(std::size_t count, bool lazy) {
+  steps_.clear();
+  std::fill(longest_.begin(), longest_.begin() + count, Literal);
+  std::size_t i = 0;
+  Step match = count > 0 ? LongestMatch(0, count) : Literal;
+  while (i < count) {
+    if (match.length > 1 && lazy && i + 1 < count) {
+      const Step next = LongestMatch(i + 1, count);
+      if (next.length > match.length) {
+        steps_.push_back(Literal);
+        i += 1;
+        match = next;
+        continue;
+      }
+    }
+    steps_.push_back(match);
+    i += match.length;
+    if (i < count) match = LongestMatch(i, count);
+  }
+}
+
+void LzhufEncoder::Impl::SetStepIndexes() {
   step_index_.resize(steps_.size());
   std::size_t index = cursor_;
   for (std::size_t k = 0; k < steps_.size(); ++k) {
@@ -242,10 +432,15 @@ void LzhufEncoder::Impl::ShortestPath(std::size_t count, const std::array<std::u
 }
 
 void LzhufEncoder::Impl::ParseBlock(std::size_t count) {
-  FindBlockMatches(count);
-  std::array<std::uint8_t, SymbolCount> code_lengths;
-  model_.CodeLengths(code_lengths);
-  ShortestPath(count, code_lengths);
+  if (settings_.parse == ParseKind::ShortestPath) {
+    FindBlockMatches(count);
+    std::array<std::uint8_t, SymbolCount> code_lengths;
+    model_.CodeLengths(code_lengths);
+    ShortestPath(count, code_lengths);
+  } else {
+    GreedyParse(count, settings_.parse == ParseKind::Lazy);
+  }
+  SetStepIndexes();
 }
 
 void LzhufEncoder::Impl::EmitStep(const Step& step, std::size_t index) {
@@ -285,11 +480,11 @@ void LzhufEncoder::Impl::Write(const std::uint8_t* data, std::size_t size) {
   if (finished_) throw std::logic_error("LzhufEncoder::Write after Finish");
   input_bytes += size;
   while (size > 0) {
-    if (end_ == buffer_.size()) {
+    if (end_ == BufferSize) {
       EmitBlock(BlockSize);
       Slide();
     }
-    const std::size_t taken = std::min(size, buffer_.size() - end_);
+    const std::size_t taken = std::min(size, BufferSize - end_);
     std::memcpy(buffer_.data() + end_, data, taken);
     end_ += taken;
     data += taken;
@@ -371,8 +566,7 @@ bool LzhufEncoder::Impl::TryEndings(std::size_t first) {
     } else {
       std::size_t run = 0;
       while (k + run < last && steps_[k + run].length == 1) ++run;
-      const std::size_t at = step_index_[k] - cursor_;
-      const Step longest = match_begin_[at] < match_begin_[at + 1] ? block_matches_[match_begin_[at + 1] - 1] : Literal;
+      const Step longest = longest_[step_index_[k] - cursor_];
       for (unsigned length = MinMatch; length <= std::min<std::size_t>(longest.length, run); ++length) {
         variant = {match(length, longest.distance)};
         if (try_variant(k, length)) return true;
@@ -382,18 +576,18 @@ bool LzhufEncoder::Impl::TryEndings(std::size_t first) {
   return false;
 }
 
-LzhufEncoder::LzhufEncoder(Sink sink) : impl_(std::make_unique<Impl>(std::move(sink))) {}
+LzhufEncoder::LzhufEncoder(Sink sink, int level) : impl_(std::make_unique<Impl>(std::move(sink), level)) {}
 LzhufEncoder::~LzhufEncoder() = default;
 void LzhufEncoder::Write(const std::uint8_t* data, std::size_t size) { impl_->Write(data, size); }
 void LzhufEncoder::Finish() { impl_->Finish(); }
 std::uint64_t LzhufEncoder::InputBytes() const { return impl_->input_bytes; }
 std::uint64_t LzhufEncoder::OutputBytes() const { return impl_->output_bytes; }
 
-std::vector<std::uint8_t> EncodeBuffer(std::span<const std::uint8_t> data) {
+std::vector<std::uint8_t> EncodeBuffer(std::span<const std::uint8_t> data, int level) {
   std::vector<std::uint8_t> stream;
   LzhufEncoder encoder([&stream](const std::uint8_t* bytes, std::size_t size) {
     stream.insert(stream.end(), bytes, bytes + size);
-  });
+  }, level);
   encoder.Write(data.data(), data.size());
   encoder.Finish();
   return stream;

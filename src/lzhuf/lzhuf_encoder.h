@@ -3,15 +3,19 @@
 //
 // Streaming: Write may be called any number of times with any amounts, Finish once at the
 // end; the compressed bytes go to the sink as they are ready (and all of them by the time
-// Finish returns). Memory is bounded by the window and the parser, not by the input:
-// about 300 KiB, at most 750 KiB (input buffer of 4096 history + 8192 pending bytes, hash
-// chains of 8192 heads and 4096 links, per-byte parser arrays for 12289 bytes, up to 16
-// matches per byte of a block, the model and one block's compressed bytes).
+// Finish returns), and they are the same however the input is cut into Write calls. Memory
+// is bounded by the window and the parser, not by the input: under 1 MiB (input buffer of
+// 4096 history + 8192 pending bytes, 8192 hash heads, chain or tree links for 4096 or 8192
+// positions, per-byte parser arrays for 12289 bytes, up to 16 matches per byte of a block,
+// the model and one block's compressed bytes).
 //
-// Parsing: the input is parsed in blocks of 4096 bytes by a shortest-path search over all
-// literal and match choices (up to 512 candidates per byte from the hash chains), priced
-// with the adaptive code's lengths at the start of the block and the position code's. Matches are 3 to 60 bytes and reach up to 4096
-// bytes back, into the initial window's blanks too but never into its 60 zero bytes.
+// Parsing: the input is parsed in blocks of 4096 bytes. The upper levels search the
+// shortest path over all literal and match choices that binary trees of the window give
+// (the trees' depth and the length of a match taken unsearched set by the level), priced
+// with the adaptive code's lengths at the start of the block and the position code's; the
+// lower levels take the longest match that a few hash chain steps find, greedily or one
+// byte lazily. Matches are 3 to 60 bytes and reach up to 4096 bytes back, into the initial
+// window's blanks too but never into its 60 zero bytes.
 //
 // The end of a stream is one 1 bit after the last code, then 0 bits up to the byte
 // boundary. When the last code ends on a byte boundary and the model's root has a leaf as
@@ -28,11 +32,19 @@
 
 namespace lzsfx {
 
+// Levels trade speed for size: the lowest parses greedily with few candidates per byte,
+// the highest searches the shortest path over every match its trees find. Every level's
+// stream decodes the same way; only its size and the time to make it differ.
+inline constexpr int MinLevel = 1;
+inline constexpr int MaxLevel = 9;
+inline constexpr int DefaultLevel = 6;  // within 1 % of the best, at twice its speed
+
 class LzhufEncoder {
  public:
   using Sink = std::function<void(const std::uint8_t* data, std::size_t size)>;
 
-  explicit LzhufEncoder(Sink sink);
+  // level is clamped to MinLevel..MaxLevel.
+  explicit LzhufEncoder(Sink sink, int level = DefaultLevel);
   ~LzhufEncoder();
   LzhufEncoder(const LzhufEncoder&) = delete;
   LzhufEncoder& operator=(const LzhufEncoder&) = delete;
@@ -50,6 +62,6 @@ class LzhufEncoder {
 };
 
 // Encodes data as one complete stream.
-std::vector<std::uint8_t> EncodeBuffer(std::span<const std::uint8_t> data);
+std::vector<std::uint8_t> EncodeBuffer(std::span<const std::uint8_t> data, int level = DefaultLevel);
 
 }  // namespace lzsfx

@@ -1,5 +1,5 @@
-// The encoder: exact round trips through the decoder on inputs of many kinds and sizes,
-// streaming in pieces, streams that never depend on the initial window's zero bytes, and
+// The encoder: exact round trips through the decoder on inputs of many kinds and sizes at
+// every level, streaming in pieces, streams that never depend on the initial window's zero bytes, and
 // endings that stay unambiguous when one symbol dominates the model.
 #include <gtest/gtest.h>
 
@@ -44,13 +44,16 @@ std::vector<std::uint8_t> DecodeWithoutZeroWindowTail(std::span<const std::uint8
   return std::move(memory.output);
 }
 
-void ExpectRoundTrip(const std::vector<std::uint8_t>& data, const std::string& name) {
-  const std::vector<std::uint8_t> stream = EncodeBuffer(data);
+void ExpectRoundTrip(const std::vector<std::uint8_t>& data, const std::string& name, int level = DefaultLevel) {
+  const std::vector<std::uint8_t> stream = EncodeBuffer(data, level);
   const std::vector<std::uint8_t> decoded = DecodeBuffer(stream);
-  ASSERT_EQ(decoded.size(), data.size()) << name;
-  EXPECT_TRUE(decoded == data) << name;
-  EXPECT_TRUE(DecodeWithoutZeroWindowTail(stream) == data) << name;
+  ASSERT_EQ(decoded.size(), data.size()) << name << ", level " << level;
+  EXPECT_TRUE(decoded == data) << name << ", level " << level;
+  EXPECT_TRUE(DecodeWithoutZeroWindowTail(stream) == data) << name << ", level " << level;
 }
+
+// One level of each parse: greedy, lazy, the default and the best shortest path.
+constexpr int ParseLevels[] = {MinLevel, 3, DefaultLevel, MaxLevel};
 
 std::vector<std::uint8_t> Random(std::size_t size, std::uint32_t seed) {
   std::mt19937 random(seed);
@@ -124,28 +127,46 @@ TEST(LzhufEncoder, RoundTripsExactly) {
          return bytes;
        }()},
   };
-  for (const auto& row : rows) ExpectRoundTrip(row.data, row.name);
+  for (int level = MinLevel; level <= MaxLevel; ++level) {
+    for (const auto& row : rows) ExpectRoundTrip(row.data, row.name, level);
+  }
+}
+
+TEST(LzhufEncoder, HigherLevelsGiveSmallerStreams) {
+  std::vector<std::uint8_t> data = Prose(60000, 30);
+  const std::vector<std::uint8_t> noise = Random(5000, 31);
+  data.insert(data.end(), noise.begin(), noise.end());
+  const std::size_t fastest = EncodeBuffer(data, MinLevel).size();
+  const std::size_t standard = EncodeBuffer(data, DefaultLevel).size();
+  const std::size_t best = EncodeBuffer(data, MaxLevel).size();
+  EXPECT_LT(standard, fastest);
+  EXPECT_LE(best, standard);
+  EXPECT_LE(best, greedy::Encode(data).size());
+  EXPECT_EQ(EncodeBuffer(data, MaxLevel + 5), EncodeBuffer(data, MaxLevel)) << "levels are clamped";
+  EXPECT_EQ(EncodeBuffer(data, MinLevel - 5), EncodeBuffer(data, MinLevel));
 }
 
 TEST(LzhufEncoder, WritesInPiecesGiveTheSameStream) {
   std::vector<std::uint8_t> data = Prose(50000, 20);
   const std::vector<std::uint8_t> noise = Random(9000, 21);
   data.insert(data.end(), noise.begin(), noise.end());
-  const std::vector<std::uint8_t> whole = EncodeBuffer(data);
-
-  std::vector<std::uint8_t> pieces;
-  LzhufEncoder encoder([&](const std::uint8_t* bytes, std::size_t size) { pieces.insert(pieces.end(), bytes, bytes + size); });
-  std::mt19937 random(22);
-  for (std::size_t at = 0; at < data.size();) {
-    const std::size_t size = std::min<std::size_t>(random() % 9000, data.size() - at);
-    encoder.Write(data.data() + at, size);
-    at += size;
+  for (const int level : ParseLevels) {
+    const std::vector<std::uint8_t> whole = EncodeBuffer(data, level);
+    std::vector<std::uint8_t> pieces;
+    LzhufEncoder encoder(
+        [&](const std::uint8_t* bytes, std::size_t size) { pieces.insert(pieces.end(), bytes, bytes + size); }, level);
+    std::mt19937 random(22);
+    for (std::size_t at = 0; at < data.size();) {
+      const std::size_t size = std::min<std::size_t>(random() % 9000, data.size() - at);
+      encoder.Write(data.data() + at, size);
+      at += size;
+    }
+    encoder.Finish();
+    EXPECT_EQ(pieces, whole) << "level " << level;
+    EXPECT_EQ(encoder.InputBytes(), data.size());
+    EXPECT_EQ(encoder.OutputBytes(), whole.size());
+    EXPECT_LT(whole.size(), data.size() / 2);
   }
-  encoder.Finish();
-  EXPECT_EQ(pieces, whole);
-  EXPECT_EQ(encoder.InputBytes(), data.size());
-  EXPECT_EQ(encoder.OutputBytes(), whole.size());
-  EXPECT_LT(whole.size(), data.size() / 2);
 }
 
 TEST(LzhufEncoder, EndsUnambiguouslyWhenOneSymbolDominates) {
@@ -157,15 +178,18 @@ TEST(LzhufEncoder, EndsUnambiguouslyWhenOneSymbolDominates) {
   std::vector<std::size_t> lengths;
   for (std::size_t size = 20000; size <= 20300; ++size) lengths.push_back(size);
   for (std::size_t size = 20000; size <= 60000; size += 397) lengths.push_back(size);
-  for (const std::size_t size : lengths) {
-    const std::vector<std::uint8_t> run(size, 0);
-    ASSERT_EQ(DecodeBuffer(EncodeBuffer(run)), run) << size << " zero bytes";
-  }
-  for (std::uint32_t seed = 0; seed < 40; ++seed) {
-    const std::size_t size = 2000 + seed * 1500;
-    ExpectRoundTrip(std::vector<std::uint8_t>(size, static_cast<std::uint8_t>(seed * 37)), "run " + std::to_string(size));
-    ExpectRoundTrip(Repeated(size, seed % 2 ? "ab" : "abc"), "short period " + std::to_string(size));
-    ExpectRoundTrip(Dominated(size, 0, 3 + seed, seed), "dominated literals " + std::to_string(seed));
+  for (const int level : ParseLevels) {
+    for (const std::size_t size : lengths) {
+      const std::vector<std::uint8_t> run(size, 0);
+      ASSERT_EQ(DecodeBuffer(EncodeBuffer(run, level)), run) << size << " zero bytes, level " << level;
+    }
+    for (std::uint32_t seed = 0; seed < 40; ++seed) {
+      const std::size_t size = 2000 + seed * 1500;
+      ExpectRoundTrip(std::vector<std::uint8_t>(size, static_cast<std::uint8_t>(seed * 37)), "run " + std::to_string(size),
+                      level);
+      ExpectRoundTrip(Repeated(size, seed % 2 ? "ab" : "abc"), "short period " + std::to_string(size), level);
+      ExpectRoundTrip(Dominated(size, 0, 3 + seed, seed), "dominated literals " + std::to_string(seed), level);
+    }
   }
 }
 
@@ -176,7 +200,7 @@ TEST(LzhufEncoder, RoundTripsTheCorpus) {
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
     std::ifstream in(entry.path(), std::ios::binary);
     const std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ExpectRoundTrip(data, entry.path().string());
+    for (const int level : ParseLevels) ExpectRoundTrip(data, entry.path().string(), level);
   }
 }
 
