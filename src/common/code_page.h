@@ -28,6 +28,8 @@ std::string Utf8ToCodePageBestFit(std::string_view utf8, int codePage);
 // Decodes one UTF-8 sequence at pos, advancing pos; gives nothing for an invalid,
 // overlong or surrogate sequence.
 std::optional<char32_t> NextCodePoint(std::string_view utf8, std::size_t& pos);
+// Appends the UTF-8 bytes of one code point.
+void AppendUtf8(std::string& out, char32_t c);
 
 // The ANSI code page of the running system, set once at start-up by the platform.
 int AnsiCodePage();

@@ -47,21 +47,26 @@ CommandLine::CommandLine(const std::vector<std::string>& arguments, const std::v
     if (definition == nullptr) throw UsageError("unknown option " + argument);
     if (!definition->takesValue) {
       if (inlineValue) throw UsageError("--" + std::string(definition->name) + " takes no value");
-      values_[definition->name] = "";
+      values_[definition->name].push_back("");
       continue;
     }
     if (!inlineValue) {
       if (i + 1 >= arguments.size()) throw UsageError(argument + " needs a value");
       inlineValue = arguments[++i];
     }
-    values_[definition->name] = *inlineValue;
+    values_[definition->name].push_back(*inlineValue);
   }
 }
 
 std::optional<std::string> CommandLine::Value(const std::string& name) const {
   const auto it = values_.find(name);
   if (it == values_.end()) return std::nullopt;
-  return it->second;
+  return it->second.back();
+}
+
+std::vector<std::string> CommandLine::AllValues(const std::string& name) const {
+  const auto it = values_.find(name);
+  return it == values_.end() ? std::vector<std::string>{} : it->second;
 }
 
 int CommandLine::IntegerValue(const std::string& name, int fallback) const {

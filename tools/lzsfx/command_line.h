@@ -23,12 +23,14 @@ class CommandLine {
   CommandLine(const std::vector<std::string>& arguments, const std::vector<OptionDefinition>& definitions);
 
   bool Has(const std::string& name) const { return values_.count(name) != 0; }
+  // The last value given; AllValues gives every one, in order, for options that repeat.
   std::optional<std::string> Value(const std::string& name) const;
+  std::vector<std::string> AllValues(const std::string& name) const;
   int IntegerValue(const std::string& name, int fallback) const;
   const std::vector<std::string>& Operands() const { return operands_; }
 
  private:
-  std::map<std::string, std::string> values_;
+  std::map<std::string, std::vector<std::string>> values_;
   std::vector<std::string> operands_;
 };
 

@@ -106,8 +106,8 @@ struct FreshStub {
   StubImage image;
 };
 
-// The stub: a fresh one, nothing appended, not signed.
-FreshStub ReadFreshStub(const fs::path& path) {
+// The stub: a fresh one, nothing appended, not signed; branded when asked.
+FreshStub ReadFreshStub(const fs::path& path, const Branding& branding) {
   FreshStub stub{ReadWholeFile(path), {}};
   try {
     stub.image = InspectImage(MemoryByteSource(stub.bytes));
@@ -115,6 +115,11 @@ FreshStub ReadFreshStub(const fs::path& path) {
   } catch (const StubImageError& e) {
     throw ToolError("stub " + Utf8FromPath(path) + ": " + e.what());
   }
+  if (branding.Empty()) return stub;
+  if (!stub.image.IsPe()) throw ToolError("an icon, version information, execution level or texts need a Windows stub");
+  stub.bytes = BrandStub(stub.bytes, branding);
+  // The resources moved: string 1 is found anew.
+  stub.image = InspectImage(MemoryByteSource(stub.bytes));
   return stub;
 }
 
@@ -227,7 +232,7 @@ BuildSummary BuildInstaller(const BuildOptions& options) {
   if (options.output.filename().empty()) throw ToolError("-o needs a file name");
 
   // Everything that can be checked is checked before anything is written.
-  FreshStub stub = ReadFreshStub(options.stub);
+  FreshStub stub = ReadFreshStub(options.stub, options.branding);
   const std::vector<InputItem> items = CollectInputs(options.inputs, options.codePage, options.output);
   const std::string configuration = CheckedConfiguration(options, items);
 

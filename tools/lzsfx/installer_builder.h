@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "installer_branding.h"
+
 namespace lzsfx::tool {
 
 inline constexpr const char* ConfigurationSection = "VESK Configuration";
@@ -35,6 +37,7 @@ struct BuildOptions {
   bool fileDate = true;
   int codePage = 1252;
   bool quiet = false;
+  Branding branding;  // resources written into a Windows stub's copy
 };
 
 struct BuildSummary {

@@ -9,6 +9,7 @@
 #include "common/code_page.h"
 #include "entry_extractor.h"
 #include "file_date.h"
+#include "installer_branding.h"
 #include "installer_builder.h"
 #include "installer_reader.h"
 #include "platform/files.h"
@@ -53,6 +54,10 @@ const std::vector<OptionDefinition> CreateOptions = {
     {"ask-overwrite", 0, false, nullptr, "OverWrite=0: ask before replacing an existing file"},
     {"no-attributes", 0, false, nullptr, "Attributes=0: do not apply stored attributes"},
     {"no-file-date", 0, false, nullptr, "FileDate=0: do not apply stored dates"},
+    {"icon", 0, true, "FILE.ico", "the installer's icon (Windows stub; every image of the file)"},
+    {"version-info", 0, true, "KEY=VALUE", "version information, repeatable (FileVersion, ProductVersion, CompanyName, ...)"},
+    {"execution-level", 0, true, "LEVEL", "asInvoker (default), highestAvailable or requireAdministrator"},
+    {"texts", 0, true, "FILE", "the window's and messages' texts from FILE (see examples/texts-en.txt)"},
     CodePageOption,
     {"quiet", 'q', false, nullptr, "no progress and no summary"},
     HelpOption,
@@ -115,6 +120,19 @@ int RunCreate(const CommandContext& context) {
   options.fileDate = !line.Has("no-file-date");
   options.codePage = CodePageOf(line);
   options.quiet = line.Has("quiet");
+  if (const auto icon = line.Value("icon")) options.branding.icon = PathFromArgument(*icon);
+  for (const std::string& argument : line.AllValues("version-info")) {
+    auto pair = ParseVersionInfoArgument(ArgumentToUtf8(argument));
+    std::erase_if(options.branding.versionInfo, [&](const auto& given) { return given.first == pair.first; });
+    options.branding.versionInfo.push_back(std::move(pair));
+  }
+  if (const auto level = line.Value("execution-level")) {
+    options.branding.executionLevel = ParseExecutionLevel(*level);
+    if (!options.branding.executionLevel) {
+      throw UsageError("--execution-level must be asInvoker, highestAvailable or requireAdministrator");
+    }
+  }
+  if (const auto texts = line.Value("texts")) options.branding.texts = PathFromArgument(*texts);
 
   const BuildSummary summary = BuildInstaller(options);
   if (!options.quiet) {
@@ -155,6 +173,20 @@ std::string AttributeLetters(std::int32_t attributes) {
   return text;
 }
 
+// Icon, version information, execution level and texts of a Windows stub.
+void PrintResources(const Installer& installer) {
+  if (!installer.stub.IsPe()) return;
+  std::vector<std::string> lines;
+  try {
+    lines = DescribeResources(ReadResourceTree(*installer.file, ReadPeHeaders(*installer.file)));
+  } catch (const StubImageError& e) {
+    lines = {std::string("cannot be read: ") + e.what()};
+  }
+  if (lines.empty()) return;
+  std::printf("resources:\n");
+  for (const std::string& line : lines) std::printf("  %s\n", line.c_str());
+}
+
 void PrintConfiguration(const Installer& installer) {
   const CatalogEntry& configuration = installer.entries.back();
   std::printf("configuration (%s):\n", DisplayName(installer, configuration.Name).c_str());
@@ -183,6 +215,7 @@ int RunList(const CommandContext& context) {
   std::printf("%s stub, archive at offset %d, data at %d, %zu entries%s\n", ImageFormatName(installer.stub.format),
               installer.archiveOffset, installer.dataStart, installer.entries.size(),
               installer.stub.certificateTable.size ? ", signed" : "");
+  PrintResources(installer);
   if (installer.entries.empty()) return ExitOk;
   PrintConfiguration(installer);
   std::printf("\n%10s %10s %6s  %-19s  %-5s  %s\n", "original", "compressed", "ratio", "date", "attr", "name");

@@ -48,6 +48,29 @@ class MemoryByteSource final : public ByteSource {
   std::span<const std::uint8_t> bytes_;
 };
 
+// Little- or big-endian integers at absolute positions of a ByteSource. A read that does
+// not lie wholly inside the source throws StubImageError saying which structure
+// (`what`) the file ends in.
+class HeaderReader {
+ public:
+  explicit HeaderReader(const ByteSource& file, bool bigEndian = false) : file_(file), bigEndian_(bigEndian) {}
+
+  std::uint64_t Unsigned(std::uint64_t position, std::size_t width, const char* what) const;
+  std::uint16_t U16(std::uint64_t position, const char* what) const {
+    return static_cast<std::uint16_t>(Unsigned(position, 2, what));
+  }
+  std::uint32_t U32(std::uint64_t position, const char* what) const {
+    return static_cast<std::uint32_t>(Unsigned(position, 4, what));
+  }
+  void Bytes(std::uint64_t position, std::span<std::uint8_t> out, const char* what) const;
+  std::uint64_t Size() const { return file_.Size(); }
+  const ByteSource& File() const { return file_; }
+
+ private:
+  const ByteSource& file_;
+  bool bigEndian_;
+};
+
 enum class ImageFormat { Pe32, Pe32Plus, Elf32, Elf64 };
 const char* ImageFormatName(ImageFormat format);
 

@@ -1,0 +1,255 @@
+// PE resources in-process: the tree read from and written into synthetic stubs (in place,
+// or as a new last section), the icon group, the version information, the manifest's
+// execution level and the texts file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "installer_branding.h"
+#include "pe_resources.h"
+#include "stub_image.h"
+#include "tool/synthetic_stubs.h"
+#include "tool_files.h"
+
+namespace lzsfx::tool {
+namespace {
+
+using testing_stubs::Bytes;
+using testing_stubs::MakePe;
+using testing_stubs::OptionalHeader;
+using testing_stubs::Put;
+
+ResourceTree ReadTree(const Bytes& image) {
+  const MemoryByteSource source(image);
+  return ReadResourceTree(source, ReadPeHeaders(source));
+}
+
+ResourceItem Item(std::uint16_t type, std::uint16_t id, std::vector<std::uint8_t> data) {
+  return ResourceItem{{type, false, {}}, {id, false, {}}, LanguageNeutral, 0, std::move(data), 0};
+}
+
+// The synthetic stub with a second section after .rsrc, so resources cannot grow in place.
+Bytes MakePeWithTrailingSection(bool plus) {
+  Bytes b = MakePe(plus);
+  const std::size_t optionalSize = plus ? 240 : 224;
+  Put(b, OptionalHeader - 24 + 6, 2, 2);             // two sections
+  Put(b, OptionalHeader + 32, 0x1000, 4);            // SectionAlignment
+  Put(b, OptionalHeader + 36, 0x200, 4);             // FileAlignment
+  const std::size_t second = OptionalHeader + optionalSize + 40;
+  testing_stubs::PutText(b, second, ".reloc");
+  Put(b, second + 8, 0x10, 4);
+  Put(b, second + 12, 0x2000, 4);
+  Put(b, second + 16, 0x200, 4);
+  Put(b, second + 20, 0x400, 4);
+  b.resize(0x600, 0);
+  return b;
+}
+
+Bytes MakePeAligned(bool plus) {
+  Bytes b = MakePe(plus);
+  Put(b, OptionalHeader + 32, 0x1000, 4);
+  Put(b, OptionalHeader + 36, 0x200, 4);
+  return b;
+}
+
+TEST(PeResources, RewrittenTreeKeepsEveryItemAndStringOne) {
+  const struct {
+    const char* name;
+    Bytes image;
+    std::size_t sections;  // afterwards
+  } cases[] = {
+      {"PE32, in place", MakePeAligned(false), 1},
+      {"PE32+, in place", MakePeAligned(true), 1},
+      {"PE32, new last section", MakePeWithTrailingSection(false), 3},
+      {"PE32+, new last section", MakePeWithTrailingSection(true), 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResourceTree tree = ReadTree(c.image);
+    const std::size_t before = tree.Items().size();
+    tree.Put(Item(RtIcon, 1, std::vector<std::uint8_t>(5000, 0xAB)));  // larger than the old section
+    tree.Put(Item(RtManifest, 1, {'<', 'x', '/', '>'}));
+    Bytes out = ReplaceResources(c.image, tree);
+
+    const MemoryByteSource source(out);
+    const PeHeaders pe = ReadPeHeaders(source);
+    EXPECT_EQ(pe.sections.size(), c.sections);
+    const ResourceTree back = ReadResourceTree(source, pe);
+    ASSERT_EQ(back.Items().size(), before + 2);
+    ASSERT_NE(back.Find(RtIcon, 1), nullptr);
+    EXPECT_EQ(back.Find(RtIcon, 1)->data, std::vector<std::uint8_t>(5000, 0xAB));
+    EXPECT_EQ(back.Find(RtString, 1)->data, ReadTree(c.image).Find(RtString, 1)->data);
+
+    const StubImage image = InspectImage(source);
+    EXPECT_EQ(image.offsetText, "000000000");
+    EXPECT_EQ(image.imageEnd, out.size());
+    EXPECT_EQ(out[image.checksumPosition], 0);
+    PatchArchiveOffset(out, image, 1234);
+    EXPECT_EQ(InspectImage(source).offsetText, "000001234");
+  }
+}
+
+TEST(PeResources, HostileTreesAreRefused) {
+  const std::size_t raw = testing_stubs::RawData;
+  const struct {
+    const char* name;
+    std::size_t at;
+    std::uint64_t value;
+  } mutations[] = {
+      {"language level is a directory", raw + 0x4C, 0x80000000 | 0x38},  // points back: four levels
+      {"type directory beyond the section", raw + 28, 0x80000000 | 0x7FFFFFF0},
+      {"name string beyond the section", raw + 16, 0x80000000 | 0x7FFFFFF0},
+      {"data entry beyond the section", raw + 0x4C, 0x7FFFFFF0},
+  };
+  for (const auto& m : mutations) {
+    Bytes image = MakePe(false);
+    Put(image, m.at, m.value, 4);
+    EXPECT_THROW(ReadTree(image), StubImageError) << m.name;
+  }
+}
+
+TEST(Branding, IconGroupListsEveryImage) {
+  // Two images: 16x16 of 40 bytes, 32x32 of 8 bytes.
+  Bytes ico(6 + 2 * 16 + 48, 0);
+  Put(ico, 2, 1, 2);
+  Put(ico, 4, 2, 2);
+  const struct {
+    int width, bits, size, offset;
+  } images[] = {{16, 32, 40, 38}, {32, 8, 8, 78}};
+  for (int i = 0; i < 2; ++i) {
+    const std::size_t e = 6 + 16 * i;
+    ico[e] = ico[e + 1] = static_cast<std::uint8_t>(images[i].width);
+    Put(ico, e + 4, 1, 2);
+    Put(ico, e + 6, images[i].bits, 2);
+    Put(ico, e + 8, images[i].size, 4);
+    Put(ico, e + 12, images[i].offset, 4);
+    ico[images[i].offset] = static_cast<std::uint8_t>(0x10 + i);
+  }
+  ResourceTree tree;
+  tree.Put(Item(RtIcon, 7, {1}));  // an icon of the stub's own goes
+  PutIcon(tree, ico);
+  EXPECT_EQ(tree.Find(RtIcon, 7), nullptr);
+  ASSERT_NE(tree.Find(RtIcon, 2), nullptr);
+  EXPECT_EQ(tree.Find(RtIcon, 2)->data.size(), 8u);
+  EXPECT_EQ(tree.Find(RtIcon, 2)->data[0], 0x11);
+  const std::vector<std::uint8_t>& group = tree.Find(RtGroupIcon, 1)->data;
+  ASSERT_EQ(group.size(), 6u + 2 * 14);
+  EXPECT_EQ(group[4], 2);                      // count
+  EXPECT_EQ(group[6 + 14], 32);                // second image's width
+  EXPECT_EQ(group[6 + 14 + 12], 2);            // its resource id
+  EXPECT_EQ(DescribeResources(tree), std::vector<std::string>{"icon: 2 images (16x16, 32x32)"});
+
+  Bytes outside = ico;
+  Put(outside, 6 + 16 + 12, 0xFFFFFFF0, 4);
+  Bytes none = ico;
+  Put(none, 4, 0, 2);
+  for (const Bytes& bad : {outside, none, Bytes{'B', 'M'}}) EXPECT_THROW(PutIcon(tree, bad), ToolError);
+}
+
+TEST(Branding, VersionNumbersComeFromTheText) {
+  const struct {
+    const char* text;
+    std::array<std::uint16_t, 4> numbers;
+  } cases[] = {
+      {"1.2.3.4", {1, 2, 3, 4}}, {"2.1 beta", {2, 1, 0, 0}}, {"7", {7, 0, 0, 0}},
+      {"v3.0", {0, 0, 0, 0}},    {"1.2.3.4.5", {1, 2, 3, 4}}, {"65535.0", {65535, 0, 0, 0}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(VersionNumbers(c.text), c.numbers) << c.text;
+  EXPECT_THROW(VersionNumbers("65536"), UsageError);
+}
+
+TEST(Branding, VersionResourceReadsBack) {
+  const std::vector<std::pair<std::string, std::string>> strings = {
+      {"ProductVersion", "3.1"}, {"CompanyName", "K\xC5\xAF\xC5\x88 s.r.o."}, {"LegalCopyright", ""}};
+  const std::vector<std::uint8_t> resource = MakeVersionResource(strings);
+  EXPECT_EQ(ReadVersionStrings(resource), strings);
+  // wLength of the root covers the whole resource; the fixed part carries 3.1.0.0 twice.
+  EXPECT_EQ(resource[0] | (resource[1] << 8), static_cast<int>(resource.size()));
+  const std::size_t fixed = 40;  // header, "VS_VERSION_INFO" and its padding
+  EXPECT_EQ(resource[fixed] | (resource[fixed + 1] << 8) | (resource[fixed + 2] << 16) | (resource[fixed + 3] << 24),
+            static_cast<int>(0xFEEF04BD));
+  EXPECT_EQ(resource[fixed + 10], 3);  // dwFileVersionMS high word, low byte
+  EXPECT_EQ(resource[fixed + 8], 1);
+  EXPECT_EQ(resource[fixed + 18], 3);  // dwProductVersionMS
+
+  EXPECT_EQ(ParseVersionInfoArgument("companyname=A=B"), (std::pair<std::string, std::string>{"CompanyName", "A=B"}));
+  EXPECT_THROW(ParseVersionInfoArgument("Comments=x"), UsageError);
+  EXPECT_THROW(ParseVersionInfoArgument("FileVersion"), UsageError);
+}
+
+TEST(Branding, ExecutionLevelIsRewrittenInTheManifest) {
+  const std::string manifest =
+      "<trustInfo><requestedPrivileges>\n<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>"
+      "</requestedPrivileges></trustInfo>";
+  const std::string changed = WithExecutionLevel(manifest, ExecutionLevel::RequireAdministrator);
+  EXPECT_EQ(RequestedExecutionLevel(changed), "requireAdministrator");
+  EXPECT_NE(changed.find("uiAccess=\"false\""), std::string::npos);
+  EXPECT_EQ(WithExecutionLevel(changed, ExecutionLevel::AsInvoker), manifest);
+  EXPECT_THROW(WithExecutionLevel("<assembly/>", ExecutionLevel::HighestAvailable), ToolError);
+  EXPECT_EQ(ParseExecutionLevel("highestAvailable"), ExecutionLevel::HighestAvailable);
+  EXPECT_FALSE(ParseExecutionLevel("admin"));
+}
+
+// A DLGTEMPLATE with a caption and, as in the stub, the cancel button (id 3) and a heading
+// without id; no font.
+std::vector<std::uint8_t> SmallDialog() {
+  Bytes d(18, 0);
+  Put(d, 8, 2, 2);  // two controls
+  auto text = [&](const std::u16string& t) {
+    for (char16_t c : t) d.push_back(static_cast<std::uint8_t>(c)), d.push_back(static_cast<std::uint8_t>(c >> 8));
+    d.push_back(0), d.push_back(0);
+  };
+  d.push_back(0), d.push_back(0);  // no menu
+  d.push_back(0), d.push_back(0);  // default class
+  text(u"Setup");
+  for (const std::uint16_t id : {std::uint16_t{3}, std::uint16_t{0xFFFF}}) {
+    d.resize((d.size() + 3) / 4 * 4, 0);
+    const std::size_t at = d.size();
+    d.resize(at + 18, 0);
+    Put(d, at + 16, id, 2);
+    d.push_back(0xFF), d.push_back(0xFF), d.push_back(0x80), d.push_back(0);  // Button
+    text(id == 3 ? u"Konec" : u"Kopiruje se...");
+    d.push_back(0), d.push_back(0);  // no creation data
+  }
+  return d;
+}
+
+TEST(Branding, TextsReplaceDialogAndStringTexts) {
+  ResourceTree tree;
+  tree.Put(ResourceItem{{RtDialog, false, {}}, {0, true, u"TAVOPROGRESSCLASS"}, LanguageNeutral, 0, SmallDialog(), 0});
+  PutTexts(tree,
+           "\xEF\xBB\xBF# comment\r\nCaption=Instala\xC4\x8Dn\xC3\xAD program\r\n\r\n  CancelButton = Zru\xC5\xA1it\n"
+           "FailureReport=Chyba %s v %s na %p.\\n%s%s\n",
+           "cs.txt");
+  const std::vector<std::string> lines = DescribeResources(tree);
+  const std::vector<std::string> expected = {
+      "text: Caption=\"Instala\xC4\x8Dn\xC3\xAD program\"", "text: Heading=\"Kopiruje se...\"",
+      "text: CancelButton=\"Zru\xC5\xA1it\"", "text: FailureReport=\"Chyba %s v %s na %p.\\n%s%s\""};
+  EXPECT_EQ(lines, expected);
+
+  const struct {
+    const char* name;
+    std::string file;
+    const char* message;
+  } refused[] = {
+      {"unknown key", "Caption=a\nTitle=b\n", "cs.txt:2: unknown text \"Title\""},
+      {"repeated key", "Caption=a\nCaption=b\n", "cs.txt:2: Caption is given twice"},
+      {"fields differ", "FailureCaption=%s\n", "cs.txt:1: FailureCaption must hold the fields \"\""},
+      {"fields reordered", "FailureReport=%s %p %s %s %s\n", "cs.txt:1: FailureReport must hold the fields"},
+      {"no equals", "Caption\n", "cs.txt:1: expected KEY=TEXT"},
+      {"bad escape", "Caption=a\\q\n", "cs.txt:1: unknown escape \\q"},
+      {"too long", "Heading=" + std::string(256, 'x') + "\n", "cs.txt:1: Heading is longer"},
+  };
+  for (const auto& r : refused) {
+    try {
+      PutTexts(tree, r.file, "cs.txt");
+      ADD_FAILURE() << r.name << ": accepted";
+    } catch (const ToolError& e) {
+      EXPECT_NE(std::string(e.what()).find(r.message), std::string::npos) << r.name << ": " << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lzsfx::tool
