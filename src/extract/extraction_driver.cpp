@@ -26,6 +26,7 @@ class RunResources {
   ~RunResources() {
     if (archiveOpen_) CloseArchive();
     EntryTableClear();
+    platform::SetWriteRoot({});
   }
   RunResources(const RunResources&) = delete;
   RunResources& operator=(const RunResources&) = delete;
@@ -63,6 +64,9 @@ std::string ExtractArchive(const std::string& destination) {
 
   if (!OpenArchive()) return {};
   resources.ArchiveOpened();
+  // Everything of the run is written below the destination, and never through a link
+  // that someone placed there.
+  platform::SetWriteRoot(destination);
 
   // The configuration entry lands directly in the destination under its file name, and is
   // read and deleted at that same path.

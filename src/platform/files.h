@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "common/extraction_state.h"  // FileHandle
 
@@ -20,14 +20,15 @@ inline constexpr std::uint32_t AttributeNormal = 0x80;
 
 // An existing file for reading while others may read and write it
 // (CreateFileA: GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING).
-FileHandle OpenForReading(const std::string& path);
+FileHandle OpenForReading(std::string_view path);
 
-// A new or emptied file for reading and writing, not shared
-// (CreateFileA: GENERIC_READ | GENERIC_WRITE, share 0, CREATE_ALWAYS).
-FileHandle CreateForWriting(const std::string& path);
+// A new file for reading and writing, not shared (CreateFileA: GENERIC_READ |
+// GENERIC_WRITE, share 0, CREATE_NEW). Nothing may be at path: an existing file is removed
+// first, so that nothing is ever written into a file that someone else made.
+FileHandle CreateForWriting(std::string_view path);
 
 // An existing file for writing, shared (GENERIC_WRITE, FILE_SHARE_READ | WRITE, OPEN_EXISTING).
-FileHandle OpenForWriting(const std::string& path);
+FileHandle OpenForWriting(std::string_view path);
 
 void Close(FileHandle file);
 
@@ -49,28 +50,35 @@ std::int64_t Tell(FileHandle file);
 std::int64_t FileSize(FileHandle file);
 
 // Windows attribute bits (GetFileAttributesA); InvalidFileAttributes when nothing is there.
-std::uint32_t GetAttributes(const std::string& path);
+std::uint32_t GetAttributes(std::string_view path);
 
 // SetFileAttributesA. On POSIX only what the file system can hold is applied: read-only
 // clears the write permissions, its absence restores the owner's write permission. A
 // directory keeps its permissions on POSIX: Windows lets files be made in a read-only
 // directory, POSIX would not, and later entries are extracted into it.
-bool SetAttributes(const std::string& path, std::uint32_t attributes);
+bool SetAttributes(std::string_view path, std::uint32_t attributes);
 
 // CreateDirectoryA without security attributes: one directory, no parents.
-bool NewDirectory(const std::string& path);
+bool NewDirectory(std::string_view path);
 
 // DeleteFileA.
-bool RemoveFile(const std::string& path);
+bool RemoveFile(std::string_view path);
 
 // True when a file (not a directory) exists at path (FindFirstFileA and FindClose).
-bool FileExists(const std::string& path);
+bool FileExists(std::string_view path);
+
+// The folder that the extraction writes below (the destination), for the rest of the run;
+// empty to end that. Below it, every operation that creates, removes or changes a file
+// or folder refuses a component that is a link (a reparse point on Windows) and never
+// acts on the folder itself; the last component is acted on itself, never through a link.
+// False when the folder cannot be opened: then nothing below it is written.
+bool SetWriteRoot(std::string_view directory);
 
 // Applies a packed MS-DOS date and time, taken as local time, as the last-write time
 // (DosDateTimeToFileTime, LocalFileTimeToFileTime, SetFileTime); the creation and access
 // times stay. False when the value is no valid date or the file cannot be opened. On POSIX
 // the local time is read with the daylight-saving state of the date itself, so a date
 // round-trips with the builder; Win32's LocalFileTimeToFileTime applies today's bias.
-bool SetLastWriteDosTime(const std::string& path, std::uint32_t packedDateTime);
+bool SetLastWriteDosTime(std::string_view path, std::uint32_t packedDateTime);
 
 }  // namespace lzsfx::platform

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <vector>
 
 #include "platform/files.h"
 #include "scratch_directory.h"
@@ -47,10 +48,59 @@ TEST_F(PlatformFilesTest, WritesReadsAndSeeks) {
   EXPECT_EQ(ReadAll(file, 100), "");
   Close(file);
 
-  // Creating again empties the file.
+  // A file is only ever created new: what is there must be removed first.
+  EXPECT_EQ(CreateForWriting(path), InvalidFileHandle);
+  ASSERT_TRUE(RemoveFile(path));
   file = CreateForWriting(path);
   EXPECT_EQ(FileSize(file), 0);
   Close(file);
+}
+
+// Links planted in the folder the extraction writes below: whatever is asked, nothing
+// outside it is created, written, removed, re-dated or given other attributes, and the
+// folder itself keeps its own.
+TEST_F(PlatformFilesTest, NothingBelowTheWriteRootGoesThroughALink) {
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(NewDirectory(directory / "outside"));
+  ASSERT_TRUE(NewDirectory(directory / "dest"));
+  ASSERT_TRUE(directory.WriteFile("outside\\victim", "old"));
+  ASSERT_TRUE(SetAttributes(directory / "outside\\victim", AttributeReadOnly));
+  std::error_code error;
+  fs::create_directory_symlink(NativePath(directory / "outside"), NativePath(directory / "dest\\folder"), error);
+  if (!error) fs::create_symlink(NativePath(directory / "outside\\victim"), NativePath(directory / "dest\\file"), error);
+  if (error) GTEST_SKIP() << "this system makes no links here: " << error.message();
+  const std::string dest = directory / "dest\\";
+  ASSERT_TRUE(SetWriteRoot(dest));
+
+  const struct {
+    const char* what;
+    bool (*attempt)(const std::string& dest);
+  } attempts[] = {
+      {"create through a folder link", [](const std::string& d) { return CreateForWriting(d + "folder\\new") != InvalidFileHandle; }},
+      {"create a folder through it", [](const std::string& d) { return NewDirectory(d + "folder\\sub"); }},
+      {"create at a file link", [](const std::string& d) { return CreateForWriting(d + "file") != InvalidFileHandle; }},
+      {"open a file link to write", [](const std::string& d) { return OpenForWriting(d + "file") != InvalidFileHandle; }},
+      {"date through a file link", [](const std::string& d) { return SetLastWriteDosTime(d + "file", 0x2A4A6000); }},
+      {"date through a folder link", [](const std::string& d) { return SetLastWriteDosTime(d + "folder\\victim", 0x2A4A6000); }},
+      {"clear attributes through a folder link", [](const std::string& d) { return SetAttributes(d + "folder\\victim", 0); }},
+      {"remove through a folder link", [](const std::string& d) { return RemoveFile(d + "folder\\victim"); }},
+      {"attributes of the folder itself", [](const std::string& d) { return SetAttributes(d, AttributeHidden); }},
+  };
+  for (const auto& a : attempts) EXPECT_FALSE(a.attempt(dest)) << a.what;
+  // A file link's own attributes are not its target's, and removing it removes the link.
+  SetAttributes(dest + "file", 0);
+  EXPECT_TRUE(RemoveFile(dest + "file"));
+  ASSERT_TRUE(SetWriteRoot({}));
+
+  EXPECT_EQ(GetAttributes(directory / "outside\\victim") & AttributeReadOnly, AttributeReadOnly);
+  EXPECT_EQ(GetAttributes(dest) & AttributeHidden, 0u);
+  EXPECT_EQ(fs::file_size(NativePath(directory / "outside\\victim")), 3u);
+  std::vector<std::string> outside;
+  for (const auto& entry : fs::directory_iterator(NativePath(directory / "outside"))) {
+    outside.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(outside, std::vector<std::string>{"victim"});
+  EXPECT_FALSE(fs::exists(fs::symlink_status(NativePath(dest + "file"))));
 }
 
 TEST_F(PlatformFilesTest, OpenFailsForMissingFilesAndDirectories) {

@@ -7,7 +7,10 @@
 // A symbolic link at a path is never followed by what writes or changes a file: it counts
 // as an existing file (unless it leads to a directory), is deleted itself, and is neither
 // opened for writing, re-dated nor given attributes, so a planted link cannot make the
-// extraction write or change anything outside its destination.
+// extraction write or change anything outside its destination. Below the write root
+// (posix_write_root.h) no link on the way is followed either: each of those operations
+// walks there from the root's descriptor. A new file is always created exclusively, so
+// nothing is ever written into a file that someone else made.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,10 +20,12 @@
 
 #include "platform/files.h"
 #include "platform/posix/posix_paths.h"
+#include "platform/posix/posix_write_root.h"
 
 namespace lzsfx::platform {
 namespace {
 
+using detail::Placement;
 using detail::ToPosixPath;
 
 constexpr mode_t NewFileMode = 0666;       // narrowed by the umask
@@ -29,31 +34,57 @@ constexpr mode_t AllWritePermissions = S_IWUSR | S_IWGRP | S_IWOTH;
 
 bool IsReadOnly(const struct stat& status) { return (status.st_mode & S_IWUSR) == 0; }
 
-bool IsLinkToDirectory(const std::string& posixPath) {
-  struct stat target;
-  return stat(posixPath.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
-}
+// Where an operation that changes something acts: below the write root, the walked folder
+// and the last component; elsewhere the path as it stands.
+class WritePlace {
+ public:
+  explicit WritePlace(std::string_view windowsPath) : path_(ToPosixPath(windowsPath)) {
+    placement_ = detail::FindBelowRoot(path_, below_);
+  }
+  bool Refused() const { return placement_ == Placement::Refused; }
+  int Folder() const { return placement_ == Placement::Found ? below_.Folder() : AT_FDCWD; }
+  const char* Name() const { return placement_ == Placement::Found ? below_.Name() : path_.c_str(); }
+  // The link itself when there is one.
+  bool Status(struct stat& status) const {
+    return !Refused() && fstatat(Folder(), Name(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+  }
+  bool IsLinkToDirectory() const {
+    struct stat target;
+    return fstatat(Folder(), Name(), &target, 0) == 0 && S_ISDIR(target.st_mode);
+  }
+  int OpenNoFollow(int flags) const {
+    int descriptor;
+    do {
+      descriptor = openat(Folder(), Name(), flags | O_NOFOLLOW | O_CLOEXEC, NewFileMode);
+    } while (descriptor < 0 && errno == EINTR);
+    return descriptor;
+  }
 
-enum class Access { Read, Write };
+ private:
+  std::string path_;
+  detail::PlaceBelowRoot below_;
+  Placement placement_;
+};
 
 // Refuses what the Win32 open refuses before the file is touched: a directory, and a
-// read-only file for writing. A link is looked at itself when writing: open() refuses it.
-bool MayOpen(const std::string& posixPath, Access access) {
-  struct stat status;
-  const int found = access == Access::Read ? stat(posixPath.c_str(), &status) : lstat(posixPath.c_str(), &status);
-  if (found != 0) return true;  // open() reports what is missing
-  if (S_ISDIR(status.st_mode)) return false;
-  return access == Access::Read || !IsReadOnly(status);
-}
-
-FileHandle Open(const std::string& path, int flags, Access access) {
+// read-only file for writing.
+FileHandle OpenToRead(std::string_view path) {
   const std::string posixPath = ToPosixPath(path);
-  if (!MayOpen(posixPath, access)) return InvalidFileHandle;
-  if (access == Access::Write) flags |= O_NOFOLLOW;
+  struct stat status;
+  if (stat(posixPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return InvalidFileHandle;
   int descriptor;
   do {
-    descriptor = open(posixPath.c_str(), flags | O_CLOEXEC, NewFileMode);
+    descriptor = open(posixPath.c_str(), O_RDONLY | O_CLOEXEC);
   } while (descriptor < 0 && errno == EINTR);
+  return descriptor < 0 ? InvalidFileHandle : descriptor;
+}
+
+FileHandle OpenToWrite(std::string_view path, int flags) {
+  const WritePlace place(path);
+  struct stat status;
+  if (place.Refused()) return InvalidFileHandle;
+  if (place.Status(status) && (S_ISDIR(status.st_mode) || IsReadOnly(status))) return InvalidFileHandle;
+  const int descriptor = place.OpenNoFollow(flags);
   return descriptor < 0 ? InvalidFileHandle : descriptor;
 }
 
@@ -98,13 +129,11 @@ bool DecodeDosDateTime(std::uint32_t packed, struct tm& local) {
 
 }  // namespace
 
-FileHandle OpenForReading(const std::string& path) { return Open(path, O_RDONLY, Access::Read); }
+FileHandle OpenForReading(std::string_view path) { return OpenToRead(path); }
 
-FileHandle CreateForWriting(const std::string& path) {
-  return Open(path, O_RDWR | O_CREAT | O_TRUNC, Access::Write);
-}
+FileHandle CreateForWriting(std::string_view path) { return OpenToWrite(path, O_RDWR | O_CREAT | O_EXCL); }
 
-FileHandle OpenForWriting(const std::string& path) { return Open(path, O_WRONLY, Access::Write); }
+FileHandle OpenForWriting(std::string_view path) { return OpenToWrite(path, O_WRONLY); }
 
 void Close(FileHandle file) {
   if (file != InvalidFileHandle) close(Descriptor(file));
@@ -135,7 +164,7 @@ std::int64_t FileSize(FileHandle file) {
   return status.st_size;
 }
 
-std::uint32_t GetAttributes(const std::string& path) {
+std::uint32_t GetAttributes(std::string_view path) {
   struct stat status;
   if (stat(ToPosixPath(path).c_str(), &status) != 0) return InvalidFileAttributes;
   if (S_ISDIR(status.st_mode)) return AttributeDirectory;
@@ -144,42 +173,54 @@ std::uint32_t GetAttributes(const std::string& path) {
 
 // Only the read-only bit has a POSIX form. A directory keeps its permissions: on
 // Windows its read-only bit does not stop files being made in it, on POSIX it would.
-// A link keeps its target's permissions; fchmodat refuses a link that appears in the
-// meantime instead of changing what it leads to.
-bool SetAttributes(const std::string& path, std::uint32_t attributes) {
-  const std::string posixPath = ToPosixPath(path);
+// A link keeps its target's permissions. The permissions are set on the file as opened
+// (not through a link), and only on a regular file.
+bool SetAttributes(std::string_view path, std::uint32_t attributes) {
+  const WritePlace place(path);
   struct stat status;
-  if (lstat(posixPath.c_str(), &status) != 0) return false;
+  if (!place.Status(status)) return false;
   if (S_ISDIR(status.st_mode) || S_ISLNK(status.st_mode)) return true;
-  const mode_t permissions = status.st_mode & 07777;
-  const mode_t wanted = (attributes & AttributeReadOnly) ? permissions & ~AllWritePermissions
-                                                         : permissions | S_IWUSR;
-  return wanted == permissions || fchmodat(AT_FDCWD, posixPath.c_str(), wanted, AT_SYMLINK_NOFOLLOW) == 0;
+  const int descriptor = place.OpenNoFollow(O_RDONLY | O_NONBLOCK);
+  if (descriptor < 0) return false;
+  bool ok = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+  if (ok) {
+    const mode_t permissions = status.st_mode & 07777;
+    const mode_t wanted = (attributes & AttributeReadOnly) ? permissions & ~AllWritePermissions
+                                                           : permissions | S_IWUSR;
+    ok = wanted == permissions || fchmod(descriptor, wanted) == 0;
+  }
+  close(descriptor);
+  return ok;
 }
 
-bool NewDirectory(const std::string& path) {
-  return mkdir(ToPosixPath(path).c_str(), NewDirectoryMode) == 0;
+bool NewDirectory(std::string_view path) {
+  const WritePlace place(path);
+  return !place.Refused() && mkdirat(place.Folder(), place.Name(), NewDirectoryMode) == 0;
 }
 
 // A link is deleted itself, whatever it leads to (links carry no permissions of their own).
-bool RemoveFile(const std::string& path) {
-  const std::string posixPath = ToPosixPath(path);
+bool RemoveFile(std::string_view path) {
+  const WritePlace place(path);
   struct stat status;
-  if (lstat(posixPath.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) return false;
+  if (!place.Status(status) || S_ISDIR(status.st_mode)) return false;
   if (S_ISREG(status.st_mode) && IsReadOnly(status)) return false;
-  return unlink(posixPath.c_str()) == 0;
+  return unlinkat(place.Folder(), place.Name(), 0) == 0;
 }
 
 // A link counts as the file it is, also when it leads nowhere, as the search finds the
 // link's own entry; only a link to a directory counts as the directory.
-bool FileExists(const std::string& path) {
-  const std::string posixPath = ToPosixPath(path);
+bool FileExists(std::string_view path) {
+  const WritePlace place(path);
   struct stat status;
-  if (lstat(posixPath.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) return false;
-  return !S_ISLNK(status.st_mode) || !IsLinkToDirectory(posixPath);
+  if (!place.Status(status) || S_ISDIR(status.st_mode)) return false;
+  return !S_ISLNK(status.st_mode) || !place.IsLinkToDirectory();
 }
 
-bool SetLastWriteDosTime(const std::string& path, std::uint32_t packedDateTime) {
+bool SetWriteRoot(std::string_view directory) {
+  return detail::OpenWriteRoot(directory.empty() ? std::string() : ToPosixPath(directory));
+}
+
+bool SetLastWriteDosTime(std::string_view path, std::uint32_t packedDateTime) {
   struct tm local;
   if (!DecodeDosDateTime(packedDateTime, local)) return false;
   const time_t lastWrite = mktime(&local);

@@ -1,32 +1,70 @@
 // The file operations of the seam over the Win32 API, each the one call its declaration
-// names, with the access, sharing and disposition written there.
+// names, with the access, sharing and disposition written there. Below the write root a
+// component that is a reparse point (a symbolic link, a junction, a mount point) is
+// refused, and the last component is opened with FILE_FLAG_OPEN_REPARSE_POINT, so what a
+// planted link leads to is never opened, created, re-dated or given attributes.
 #include <windows.h>
 
+#include "common/text.h"
 #include "platform/files.h"
 
 namespace lzsfx::platform {
 namespace {
 
+Text WriteRoot;  // with its trailing '\'; empty when none is set
+
 HANDLE ToHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
 FileHandle FromHandle(HANDLE handle) { return reinterpret_cast<FileHandle>(handle); }
 
-FileHandle Open(const std::string& path, DWORD access, DWORD share, DWORD disposition) {
+bool IsReparsePoint(const Text& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+enum class Placement { OutsideRoot, Refused, Found };
+
+// Where a path that is to be changed lies: outside the root (used as it stands), below it
+// with no reparse point among its folders, or refused (a reparse point on the way, or the
+// root itself).
+Placement PlaceOf(const Text& path) {
+  if (WriteRoot.empty() || !path.starts_with(WriteRoot)) return Placement::OutsideRoot;
+  std::size_t end = path.size();
+  while (end > WriteRoot.size() && path[end - 1] == '\\') --end;
+  if (end == WriteRoot.size()) return Placement::Refused;
+  for (std::size_t separator = path.find('\\', WriteRoot.size()); separator < end;
+       separator = path.find('\\', separator + 1)) {
+    if (IsReparsePoint(path.substr(0, separator))) return Placement::Refused;
+  }
+  return Placement::Found;
+}
+
+// The last component must be no reparse point either when it is changed in place.
+bool MayChangeInPlace(const Text& path) {
+  const Placement place = PlaceOf(path);
+  return place == Placement::OutsideRoot || (place == Placement::Found && !IsReparsePoint(path));
+}
+
+FileHandle Open(const Text& path, DWORD access, DWORD share, DWORD disposition, DWORD flags = 0) {
   return FromHandle(CreateFileA(path.c_str(), access, share, nullptr, disposition,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+                                FILE_ATTRIBUTE_NORMAL | flags, nullptr));
 }
 
 }  // namespace
 
-FileHandle OpenForReading(const std::string& path) {
-  return Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+FileHandle OpenForReading(std::string_view path) {
+  return Open(Text(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
 }
 
-FileHandle CreateForWriting(const std::string& path) {
-  return Open(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+FileHandle CreateForWriting(std::string_view path) {
+  const Text text(path);
+  if (PlaceOf(text) == Placement::Refused) return InvalidFileHandle;
+  return Open(text, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT);
 }
 
-FileHandle OpenForWriting(const std::string& path) {
-  return Open(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+FileHandle OpenForWriting(std::string_view path) {
+  const Text text(path);
+  if (!MayChangeInPlace(text)) return InvalidFileHandle;
+  return Open(text, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
 }
 
 void Close(FileHandle file) {
@@ -66,25 +104,41 @@ std::int64_t FileSize(FileHandle file) {
   return size.QuadPart;
 }
 
-std::uint32_t GetAttributes(const std::string& path) { return GetFileAttributesA(path.c_str()); }
+std::uint32_t GetAttributes(std::string_view path) { return GetFileAttributesA(Text(path).c_str()); }
 
-bool SetAttributes(const std::string& path, std::uint32_t attributes) {
-  return SetFileAttributesA(path.c_str(), attributes);
+bool SetAttributes(std::string_view path, std::uint32_t attributes) {
+  const Text text(path);
+  return MayChangeInPlace(text) && SetFileAttributesA(text.c_str(), attributes);
 }
 
-bool NewDirectory(const std::string& path) { return CreateDirectoryA(path.c_str(), nullptr); }
+bool NewDirectory(std::string_view path) {
+  const Text text(path);
+  return PlaceOf(text) != Placement::Refused && CreateDirectoryA(text.c_str(), nullptr);
+}
 
-bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()); }
+// A reparse point is deleted itself, whatever it leads to.
+bool RemoveFile(std::string_view path) {
+  const Text text(path);
+  return PlaceOf(text) != Placement::Refused && DeleteFileA(text.c_str());
+}
 
-bool FileExists(const std::string& path) {
+bool FileExists(std::string_view path) {
   WIN32_FIND_DATAA found;
-  const HANDLE search = FindFirstFileA(path.c_str(), &found);
+  const HANDLE search = FindFirstFileA(Text(path).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return false;
   FindClose(search);
   return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-bool SetLastWriteDosTime(const std::string& path, std::uint32_t packedDateTime) {
+bool SetWriteRoot(std::string_view directory) {
+  WriteRoot = directory;
+  if (!WriteRoot.empty() && WriteRoot.back() != '\\') WriteRoot += '\\';
+  if (WriteRoot.empty()) return true;
+  const DWORD attributes = GetFileAttributesA(WriteRoot.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool SetLastWriteDosTime(std::string_view path, std::uint32_t packedDateTime) {
   FILETIME local, utc;
   if (!DosDateTimeToFileTime(static_cast<WORD>(packedDateTime >> 16),
                              static_cast<WORD>(packedDateTime & 0xFFFF), &local) ||

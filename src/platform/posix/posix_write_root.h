@@ -1,0 +1,46 @@
+// The folder that the extraction writes below, held open for the run. Every write that
+// changes something below it walks there from the folder's own descriptor, one component
+// at a time, opening each folder with O_NOFOLLOW | O_DIRECTORY and acting on the last
+// component with the *at calls, never following a link: a link planted anywhere on the
+// way, or in place of the file, ends the write instead of leading it out of the folder,
+// and nothing that renames folders meanwhile can redirect it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace lzsfx::platform::detail {
+
+enum class Placement {
+  OutsideRoot,  // no root is set, or the path does not lie below it: used as it stands
+  Refused,      // below the root, but a component is a link, no folder, missing, or
+                // the path names the root itself
+  Found,        // place holds the last component and its folder
+};
+
+// The last component of a path below the root, and the open folder that holds it.
+class PlaceBelowRoot {
+ public:
+  PlaceBelowRoot() = default;
+  ~PlaceBelowRoot();
+  PlaceBelowRoot(const PlaceBelowRoot&) = delete;
+  PlaceBelowRoot& operator=(const PlaceBelowRoot&) = delete;
+
+  int Folder() const { return folder_; }
+  const char* Name() const { return name_.c_str(); }
+
+ private:
+  friend Placement FindBelowRoot(const std::string& posixPath, PlaceBelowRoot& place);
+  int folder_ = -1;
+  bool ownsFolder_ = false;
+  std::string name_;
+};
+
+// Finds where posixPath lies below the root; every folder on the way must exist.
+Placement FindBelowRoot(const std::string& posixPath, PlaceBelowRoot& place);
+
+// Opens the root (a POSIX path), replacing an earlier one; false when it cannot be opened
+// as a folder, and then every path below it is refused. An empty path clears the root.
+bool OpenWriteRoot(const std::string& posixPath);
+
+}  // namespace lzsfx::platform::detail
