@@ -6,6 +6,8 @@
 
 #include "archive/entry_name.h"
 #include "archive/extended_float.h"
+#include "archive/integrity_record.h"
+#include "common/crc32.h"
 #include "common/failure.h"
 
 namespace lzsfx {
@@ -97,6 +99,7 @@ CatalogLayout LayOutCatalog(std::span<const ArchiveMember> files, const ArchiveM
 
   CatalogLayout layout;
   std::int64_t offset = 0;  // from DataStart, streams back to back
+  std::vector<std::uint32_t> entryCrcs;
   auto add = [&](const ArchiveMember& member) {
     CheckMember(member);
     CatalogEntry entry;
@@ -108,13 +111,16 @@ CatalogLayout LayOutCatalog(std::span<const ArchiveMember> files, const ArchiveM
     entry.Date = member.Date;
     offset += member.CompressedSize;
     layout.Entries.push_back(std::move(entry));
+    entryCrcs.push_back(member.Crc32);
   };
   for (const ArchiveMember& member : files) add(member);
   add(configuration);
 
   layout.Catalog = EncodeCatalog(layout.Entries);
+  layout.IntegrityRecord.resize(IntegrityRecordSize(entryCrcs.size()));
+  EncodeIntegrityRecord(Crc32(layout.Catalog), entryCrcs, layout.IntegrityRecord);
   const std::int64_t dataStart = archiveOffset + static_cast<std::int64_t>(layout.Catalog.size());
-  layout.FileSize = dataStart + offset;
+  layout.FileSize = dataStart + offset + static_cast<std::int64_t>(layout.IntegrityRecord.size());
   if (layout.FileSize >= MaxProgramFileSize) {
     Raise<Exception>("the program file with its archive would reach 2 GiB");
   }

@@ -4,6 +4,7 @@
 //
 //   CatalogLayout layout = LayOutCatalog(files, configuration, imageSize);
 //   write(image); write(layout.Catalog); for each file, then the configuration: write(stream);
+//   write(layout.IntegrityRecord);
 //
 // The catalog follows catalog_format.h: integers with the narrowest tag, Names with
 // TagString up to 255 bytes and TagLongString beyond, Dates as TagExtended, streams back
@@ -37,20 +38,22 @@ struct ArchiveMember {
   std::int64_t CompressedSize = 0;
   std::uint32_t Attributes = 0;
   long double Date = 0;  // days since 1899-12-30, local time
+  std::uint32_t Crc32 = 0;  // of the original bytes, for the integrity record
 };
 
 struct CatalogLayout {
   ByteBuffer Catalog;                 // from ArchiveOffset up to DataStart
   std::vector<CatalogEntry> Entries;  // as stored, the configuration last
+  ByteBuffer IntegrityRecord;         // goes directly after the last stream (integrity_record.h)
   std::int32_t DataStart = 0;         // ArchiveOffset + Catalog.size()
-  std::int64_t FileSize = 0;          // DataStart + the sum of the compressed sizes
+  std::int64_t FileSize = 0;          // DataStart + the sum of the compressed sizes + the record
 };
 
 // The catalog of files followed by configuration, for an archive appended at
 // archiveOffset (the size of the image). Refuses: a Name that IsSafeEntryName refuses, a
 // configuration Name that is empty or holds '\', '/' or ':', a negative size or one beyond
 // 32 bits, attributes beyond 31 bits, a Date that is not finite, and a program file that
-// would reach 2 GiB.
+// would reach 2 GiB with its integrity record.
 CatalogLayout LayOutCatalog(std::span<const ArchiveMember> files, const ArchiveMember& configuration,
                             std::int64_t archiveOffset);
 

@@ -1,4 +1,5 @@
 #include "archive/archive_writer.h"
+#include "archive/integrity_record.h"
 
 #include <gtest/gtest.h>
 
@@ -139,7 +140,7 @@ TEST(ArchiveWriterTest, LayoutPutsStreamsBackToBackWithTheConfigurationLast) {
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(layout.Entries[i].Offset, expectedOffsets[i]) << i;
   EXPECT_EQ(layout.Entries.back().Name, "LZSFX000.INI");
   EXPECT_EQ(layout.DataStart, archiveOffset + static_cast<std::int64_t>(layout.Catalog.size()));
-  EXPECT_EQ(layout.FileSize, layout.DataStart + 150620 + 93);
+  EXPECT_EQ(layout.FileSize, layout.DataStart + 150620 + 93 + static_cast<std::int64_t>(IntegrityRecordSize(4)));
 
   // The reader gives back exactly what was laid out.
   ByteBuffer file(archiveOffset, 0);

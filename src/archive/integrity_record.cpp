@@ -1,0 +1,170 @@
+#include "archive/integrity_record.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <limits>
+
+#include "common/crc32.h"
+
+namespace lzsfx {
+namespace {
+
+constexpr std::size_t VersionOffset = 8;
+constexpr std::size_t CountOffset = 12;
+constexpr std::size_t CatalogCrcOffset = 16;
+constexpr std::size_t TolerableMagicDamage = 2;  // bytes of the magic that may differ in a damaged record
+constexpr std::uint32_t ReadChunk = 1024;        // bytes per read while a CRC is taken over the file
+constexpr int SizeBits = 31;                     // value bits of a stored size
+
+void StoreLittleEndian(std::uint32_t value, std::uint8_t* out) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+std::uint32_t LoadLittleEndian(const std::uint8_t* bytes) {
+  return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+         std::uint32_t{bytes[3]} << 24;
+}
+
+// Reads count bytes at position; false when any of them lies outside the file or the
+// positions a 32-bit seek reaches.
+bool ReadAt(CatalogSource& source, std::int64_t position, std::uint8_t* buffer, std::uint32_t count) {
+  if (position < 0 || position > std::numeric_limits<std::int32_t>::max()) return false;
+  source.SeekTo(static_cast<std::int32_t>(position));
+  return source.Position() == position && source.ReadExactly(buffer, count);
+}
+
+// The CRC of the bytes from..to - 1 of the file; false when they cannot all be read.
+bool CrcOfFileBytes(CatalogSource& source, std::int64_t from, std::int64_t to, std::uint32_t& crc) {
+  std::uint8_t buffer[ReadChunk];
+  crc = Crc32OfNothing;
+  for (std::int64_t position = from; position < to;) {
+    const auto count = static_cast<std::uint32_t>(std::min<std::int64_t>(ReadChunk, to - position));
+    if (!ReadAt(source, position, buffer, count)) return false;
+    crc = UpdateCrc32(crc, std::span(buffer, count));
+    position += count;
+  }
+  return true;
+}
+
+enum class MagicMatch { None, Exact, Damaged };
+
+MagicMatch MatchMagic(CatalogSource& source, std::int64_t position) {
+  std::uint8_t bytes[IntegrityRecordMagic.size()];
+  if (!ReadAt(source, position, bytes, sizeof bytes)) return MagicMatch::None;
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < sizeof bytes; ++i) differing += bytes[i] != IntegrityRecordMagic[i];
+  if (differing == 0) return MagicMatch::Exact;
+  return differing <= TolerableMagicDamage ? MagicMatch::Damaged : MagicMatch::None;
+}
+
+// Checks the record at position, whose magic is exact: version, count and its own CRC.
+bool IsSoundRecord(CatalogSource& source, std::int64_t position, std::int32_t entryCount, std::uint32_t& catalogCrc) {
+  std::uint8_t header[IntegrityRecordHeaderSize];
+  if (!ReadAt(source, position, header, sizeof header)) return false;
+  // Hostile input: the count must be the catalog's before it says how far the record goes.
+  if (LoadLittleEndian(header + VersionOffset) != IntegrityRecordVersion ||
+      LoadLittleEndian(header + CountOffset) != static_cast<std::uint32_t>(entryCount)) {
+    return false;
+  }
+  const std::int64_t crcPosition =
+      position + static_cast<std::int64_t>(IntegrityRecordSize(static_cast<std::size_t>(entryCount)) - IntegrityRecordCrcSize);
+  std::uint32_t actual = 0;
+  std::uint8_t stored[IntegrityRecordCrcSize];
+  if (!CrcOfFileBytes(source, position, crcPosition, actual) || !ReadAt(source, crcPosition, stored, sizeof stored)) {
+    return false;
+  }
+  catalogCrc = LoadLittleEndian(header + CatalogCrcOffset);
+  return LoadLittleEndian(stored) == actual;
+}
+
+}  // namespace
+
+void EncodeIntegrityRecord(std::uint32_t catalogCrc, std::span<const std::uint32_t> entryCrcs,
+                           std::span<std::uint8_t> out) {
+  assert(out.size() == IntegrityRecordSize(entryCrcs.size()));
+  std::copy(IntegrityRecordMagic.begin(), IntegrityRecordMagic.end(), out.begin());
+  StoreLittleEndian(IntegrityRecordVersion, &out[VersionOffset]);
+  StoreLittleEndian(static_cast<std::uint32_t>(entryCrcs.size()), &out[CountOffset]);
+  StoreLittleEndian(catalogCrc, &out[CatalogCrcOffset]);
+  std::size_t at = IntegrityRecordHeaderSize;
+  for (std::uint32_t crc : entryCrcs) {
+    StoreLittleEndian(crc, &out[at]);
+    at += IntegrityRecordCrcSize;
+  }
+  StoreLittleEndian(Crc32(out.first(at)), &out[at]);
+}
+
+void IntegrityRecordPlace::AddStream(std::int32_t offset, std::int32_t compressedSize) {
+  lastStreamSize_ = compressedSize;
+  lastStreamEnd_ = dataStart_ + std::max(offset, 0) + std::max(compressedSize, 0);
+  backToBackEnd_ += std::max(compressedSize, 0);
+}
+
+IntegrityRecord CheckIntegrityRecord(CatalogSource& source, std::int32_t archiveOffset, std::int32_t dataStart,
+                                     const IntegrityRecordPlace& place, std::int32_t entryCount) {
+  IntegrityRecord record;
+  record.EntryCount = entryCount;
+  MagicMatch match = MagicMatch::None;
+  for (std::int64_t candidate : {place.LastStreamEnd(), place.BackToBackEnd()}) {
+    const MagicMatch here = MatchMagic(source, candidate);
+    if (here == MagicMatch::None || match == MagicMatch::Damaged) continue;
+    match = here;
+    record.Position = candidate;
+    if (here == MagicMatch::Exact) break;
+  }
+  // One flipped bit in the last entry's size moves both places alike. A flipped sign bit of
+  // a narrow integer tag gives a negative size, which the flip back of that bit restores.
+  const std::int32_t size = place.LastStreamSize();
+  std::int64_t sizes[SizeBits + 3] = {};
+  std::size_t count = 0;
+  for (int bit = 0; bit < SizeBits; ++bit) sizes[count++] = size ^ (std::int32_t{1} << bit);
+  if (size < 0) {
+    if (size >= INT8_MIN) sizes[count++] = size & INT8_MAX;
+    if (size >= INT16_MIN) sizes[count++] = size & INT16_MAX;
+    sizes[count++] = size & INT32_MAX;
+  }
+  const std::int64_t streamStart = place.LastStreamEnd() - std::max(size, 0);
+  for (std::size_t i = 0; i < count && match == MagicMatch::None; ++i) {
+    if (sizes[i] < 0 || MatchMagic(source, streamStart + sizes[i]) != MagicMatch::Exact) continue;
+    match = MagicMatch::Exact;
+    record.Position = streamStart + sizes[i];
+  }
+  if (match == MagicMatch::None) return record;
+
+  std::uint32_t storedCatalogCrc = 0, catalogCrc = 0;
+  if (match == MagicMatch::Damaged || entryCount < 0 || !IsSoundRecord(source, record.Position, entryCount, storedCatalogCrc)) {
+    record.Status = IntegrityStatus::DamagedRecord;
+  } else if (!CrcOfFileBytes(source, archiveOffset, dataStart, catalogCrc) || catalogCrc != storedCatalogCrc) {
+    record.Status = IntegrityStatus::DamagedCatalog;
+  } else {
+    record.Status = IntegrityStatus::Valid;
+  }
+  return record;
+}
+
+bool ReadEntryCrc(CatalogSource& source, const IntegrityRecord& record, std::int32_t index, std::uint32_t& crc) {
+  if (record.Status != IntegrityStatus::Valid || index < 0 || index >= record.EntryCount) return false;
+  std::uint8_t bytes[IntegrityRecordCrcSize];
+  const std::int64_t position = record.Position + static_cast<std::int64_t>(IntegrityRecordHeaderSize) +
+                                static_cast<std::int64_t>(IntegrityRecordCrcSize) * index;
+  if (!ReadAt(source, position, bytes, sizeof bytes)) return false;
+  crc = LoadLittleEndian(bytes);
+  return true;
+}
+
+const char* DescribeIntegrityStatus(IntegrityStatus status) {
+  switch (status) {
+    case IntegrityStatus::Absent:
+      return "no integrity record";
+    case IntegrityStatus::Valid:
+      return "integrity record (CRC-32 of the catalog and of every entry)";
+    case IntegrityStatus::DamagedRecord:
+      return "the integrity record is damaged";
+    case IntegrityStatus::DamagedCatalog:
+      return "the catalog does not match its CRC-32 in the integrity record";
+  }
+  return "";
+}
+
+}  // namespace lzsfx

@@ -1,0 +1,98 @@
+// The integrity record: our extension of the archive layout that lets a reader check every
+// byte before it trusts it. It lies directly after the last byte that the catalog addresses
+// (the end of the last stream), outside everything a reader of the plain layout looks at,
+// so installers with a record extract as before with readers that know nothing of it, and
+// installers without one extract as before with readers that do. Authenticode signing
+// appends its certificate table after it and changes nothing the record covers.
+//
+//   offset      size  contents (integers little-endian)
+//   0           8     magic "LZSFXCRC"
+//   8           4     version, 1
+//   12          4     entry count n, the catalog's (configuration entry included)
+//   16          4     CRC-32 of the catalog's bytes, ArchiveOffset up to DataStart
+//   20          4n    CRC-32 of each entry's original bytes, in catalog order
+//   20 + 4n     4     CRC-32 of bytes 0 .. 19 + 4n of the record
+//
+// CRC-32 is the one of zip and gzip (common/crc32.h). docs/integrity-record.md says more.
+//
+// Contract for hostile input: the reader reads through a CatalogSource with fixed buffers,
+// never allocates, and takes nothing from the record before its own CRC and its entry count
+// have been checked. A record that is there but damaged is never mistaken for no record.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "archive/catalog_reader.h"  // CatalogSource
+
+namespace lzsfx {
+
+inline constexpr std::array<std::uint8_t, 8> IntegrityRecordMagic = {'L', 'Z', 'S', 'F', 'X', 'C', 'R', 'C'};
+inline constexpr std::uint32_t IntegrityRecordVersion = 1;
+inline constexpr std::size_t IntegrityRecordHeaderSize = 20;  // bytes: magic, version, count, catalog CRC
+inline constexpr std::size_t IntegrityRecordCrcSize = 4;      // bytes per stored CRC
+
+// Bytes of a record for entryCount entries.
+constexpr std::size_t IntegrityRecordSize(std::size_t entryCount) {
+  return IntegrityRecordHeaderSize + IntegrityRecordCrcSize * entryCount + IntegrityRecordCrcSize;
+}
+
+// Writes the record of a catalog whose bytes have catalogCrc and whose entries' original
+// bytes have entryCrcs (catalog order) to out, which holds IntegrityRecordSize(entries).
+void EncodeIntegrityRecord(std::uint32_t catalogCrc, std::span<const std::uint32_t> entryCrcs,
+                           std::span<std::uint8_t> out);
+
+// Where a record would begin, worked out from the catalog's streams. The record follows the
+// last stream; a builder writes the streams back to back, so that is both the end of the
+// last entry's stream and DataStart plus the sum of the compressed sizes. A reader looks at
+// both places, so that one damaged Offset or size in the catalog cannot hide the record
+// (the catalog's CRC then reports the damage), and, for the last entry's own size, at the
+// places that one flipped bit of it would give.
+class IntegrityRecordPlace {
+ public:
+  explicit IntegrityRecordPlace(std::int32_t dataStart)
+      : dataStart_(dataStart), lastStreamEnd_(dataStart), backToBackEnd_(dataStart) {}
+  // One entry's stream, in catalog order. Negative values (a damaged catalog) count as 0.
+  void AddStream(std::int32_t offset, std::int32_t compressedSize);
+  // The last entry's stream ends at LastStreamEnd; LastStreamSize is its size as stored.
+  std::int64_t LastStreamEnd() const { return lastStreamEnd_; }
+  std::int64_t BackToBackEnd() const { return backToBackEnd_; }
+  std::int32_t LastStreamSize() const { return lastStreamSize_; }
+
+ private:
+  std::int64_t dataStart_;
+  std::int64_t lastStreamEnd_;
+  std::int64_t backToBackEnd_;
+  std::int32_t lastStreamSize_ = 0;
+};
+
+enum class IntegrityStatus {
+  Absent,          // no record: the installer is read as one without
+  Valid,           // the record is sound and the catalog matches its CRC
+  DamagedRecord,   // a record is there but its magic, version, count or own CRC is wrong
+  DamagedCatalog,  // the record is sound, the catalog's bytes do not match their CRC
+};
+
+struct IntegrityRecord {
+  IntegrityStatus Status = IntegrityStatus::Absent;
+  std::int64_t Position = 0;  // file position of the record, when one was found
+  std::int32_t EntryCount = 0;
+};
+
+// Looks for the record at the places of place and checks it against the catalog at
+// archiveOffset .. dataStart - 1, which holds entryCount entries. At the two main places a
+// magic that differs in no more than two bytes is a damaged record, not a missing one: a
+// bit flip in the magic must not turn checking off.
+IntegrityRecord CheckIntegrityRecord(CatalogSource& source, std::int32_t archiveOffset, std::int32_t dataStart,
+                                     const IntegrityRecordPlace& place, std::int32_t entryCount);
+
+// The stored CRC of entry index of a Valid record; false when it cannot be read (index
+// outside the record, or the file changed since it was checked).
+bool ReadEntryCrc(CatalogSource& source, const IntegrityRecord& record, std::int32_t index, std::uint32_t& crc);
+
+// A line for people: what status means, e.g. for `lzsfx list` and for failure messages.
+const char* DescribeIntegrityStatus(IntegrityStatus status);
+
+}  // namespace lzsfx
