@@ -105,6 +105,8 @@ void CheckEntryComplete(const std::string& path, EntryOutcome outcome) {
       Raise<Exception>("The archive ends inside the data of " + path);
     case EntryOutcome::DecodedShort:
       Raise<Exception>("The archive data of " + path + " is damaged");
+    case EntryOutcome::CrcMismatch:
+      Raise<Exception>("The archive data of " + path + " does not match its CRC-32: the installer is damaged");
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/crc32.h"
+
 namespace lzsfx {
 namespace {
 
@@ -43,6 +45,7 @@ bool WriteEntryOutput(void* user, std::uint8_t* buffer, std::uint16_t count, std
   const auto keep = writing ? static_cast<std::uint32_t>(std::min<std::uint64_t>(count, entry.originalLeft)) : 0;
   entry.originalLeft -= keep;
   entry.result.decoded += count;
+  entry.result.crc = UpdateCrc32(entry.result.crc, std::span(buffer, keep));
   if (!entry.io.write(entry.io.user, buffer, keep)) entry.Fail(EntryOutcome::WriteFailed);
   reported = static_cast<std::uint16_t>(keep);
   return true;
@@ -50,11 +53,13 @@ bool WriteEntryOutput(void* user, std::uint8_t* buffer, std::uint16_t count, std
 
 }  // namespace
 
-EntryResult DecodeEntry(const EntryIo& io, std::uint32_t compressedSize, std::uint32_t originalSize) {
+EntryResult DecodeEntry(const EntryIo& io, std::uint32_t compressedSize, std::uint32_t originalSize,
+                        EntryCrcCheck crcCheck) {
   EntryDecoding entry{io, compressedSize, originalSize, false, {}};
   DecodeStream({ReadEntryInput, WriteEntryOutput, &entry, io.buffer_size, io.buffer_size});
   if (entry.result.read < compressedSize) entry.Fail(EntryOutcome::Truncated);
   if (entry.result.decoded < originalSize) entry.Fail(EntryOutcome::DecodedShort);
+  if (crcCheck.enabled && entry.result.crc != crcCheck.expected) entry.Fail(EntryOutcome::CrcMismatch);
   return entry.result;
 }
 

@@ -7,7 +7,8 @@
 // CompressedSize could be read) or that decodes to fewer bytes than OriginalSize is damaged.
 // A read or write failure is kept as the entry's outcome: input stops after a failed read,
 // output after any failure, and the decoding runs on to the stream's end so that the
-// caller's progress still sees every block.
+// caller's progress still sees every block. When the installer carries an integrity record,
+// the CRC-32 of the kept bytes is taken as they pass (no second read) and must match.
 #pragma once
 
 #include <cstdint>
@@ -34,15 +35,24 @@ enum class EntryOutcome {
   WriteFailed,  // the writer refused a block
   Truncated,    // the data ends before CompressedSize bytes
   DecodedShort, // the stream decodes to fewer than OriginalSize bytes
+  CrcMismatch,  // the kept bytes do not match the integrity record's CRC-32
+};
+
+// The integrity record's CRC-32 of the entry's original bytes, when there is one to check.
+struct EntryCrcCheck {
+  bool enabled = false;
+  std::uint32_t expected = 0;
 };
 
 struct EntryResult {
   EntryOutcome outcome = EntryOutcome::Complete;
   std::uint32_t read = 0;     // compressed bytes read
   std::uint64_t decoded = 0;  // bytes the stream decoded to, kept or not
+  std::uint32_t crc = 0;      // CRC-32 of the bytes handed on
 };
 
 // Decodes one entry's stream from io.read to io.write.
-EntryResult DecodeEntry(const EntryIo& io, std::uint32_t compressedSize, std::uint32_t originalSize);
+EntryResult DecodeEntry(const EntryIo& io, std::uint32_t compressedSize, std::uint32_t originalSize,
+                        EntryCrcCheck crcCheck = {});
 
 }  // namespace lzsfx

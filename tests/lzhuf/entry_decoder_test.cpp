@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 
+#include "common/crc32.h"
 #include "lzhuf/entry_decoder.h"
 #include "lzhuf/lzhuf_encoder.h"
 
@@ -87,6 +88,34 @@ TEST(DecodeEntry, OutcomesUnderTheCatalogsSizes) {
     }
     // Every decoded block reaches the writer, kept or not: progress depends on it.
     EXPECT_EQ(archive.write_calls, (result.decoded + 4095) / 4096 + (result.decoded % 4096 == 0 ? 1 : 0)) << row.name;
+  }
+}
+
+// The CRC is taken over exactly the bytes kept, and a damaged length is reported before it.
+TEST(DecodeEntry, ChecksTheCrcOfTheKeptBytes) {
+  const std::vector<std::uint8_t> original = RandomText(10000);
+  const std::vector<std::uint8_t> stream = EncodeBuffer(original);
+  const auto compressed = static_cast<std::uint32_t>(stream.size());
+  const std::uint32_t crc = Crc32(original), crc4000 = Crc32(std::span(original).first(4000));
+  const struct Row {
+    const char* name;
+    std::uint32_t original_size;
+    EntryCrcCheck check;
+    EntryOutcome outcome;
+  } rows[] = {
+      {"no CRC to check", 10000, {}, EntryOutcome::Complete},
+      {"matching CRC", 10000, {true, crc}, EntryOutcome::Complete},
+      {"matching CRC of the kept part", 4000, {true, crc4000}, EntryOutcome::Complete},
+      {"CRC of another content", 10000, {true, crc ^ 1}, EntryOutcome::CrcMismatch},
+      {"CRC of the whole stream, part kept", 4000, {true, crc}, EntryOutcome::CrcMismatch},
+      {"short entry, CRC wrong as well", 10001, {true, crc}, EntryOutcome::DecodedShort},
+  };
+  for (const Row& row : rows) {
+    Archive archive;
+    archive.bytes = stream;
+    const EntryResult result = DecodeEntry({&archive, Read, Write, 4096}, compressed, row.original_size, row.check);
+    EXPECT_EQ(result.outcome, row.outcome) << row.name;
+    EXPECT_EQ(result.crc, Crc32(archive.written)) << row.name;
   }
 }
 

@@ -7,6 +7,7 @@
 #include "archive/archive_writer.h"
 #include "archive/catalog_format.h"
 #include "common/code_page.h"
+#include "common/crc32.h"
 #include "common/failure.h"
 #include "input_tree.h"
 #include "interruption.h"
@@ -76,13 +77,19 @@ std::uint64_t SpoolStream(const ByteReader& reader, std::fstream& spool, const f
   });
 }
 
-std::uint64_t SpoolFile(const InputItem& item, std::fstream& spool, const fs::path& spoolPath, ProgressMeter& meter) {
+struct SpooledStream {
+  std::uint64_t compressed = 0;  // bytes of the stream
+  std::uint32_t crc = 0;         // CRC-32 of the original bytes, for the integrity record
+};
+
+SpooledStream SpoolFile(const InputItem& item, std::fstream& spool, const fs::path& spoolPath, ProgressMeter& meter) {
   std::ifstream in;
   if (!item.directory) {
     in.open(item.source, std::ios::binary);
     if (!in) throw ToolError("cannot open " + Utf8FromPath(item.source));
   }
   std::uint64_t total = 0;
+  SpooledStream stream;
   const ByteReader reader = [&](std::span<std::uint8_t> buffer) -> std::size_t {
     if (item.directory) return 0;
     ThrowIfInterrupted();
@@ -90,14 +97,15 @@ std::uint64_t SpoolFile(const InputItem& item, std::fstream& spool, const fs::pa
     if (in.bad()) throw ToolError("cannot read " + Utf8FromPath(item.source));
     const auto got = static_cast<std::size_t>(in.gcount());
     total += got;
+    stream.crc = UpdateCrc32(stream.crc, buffer.first(got));
     meter.Advance(got);
     return got;
   };
-  const std::uint64_t compressed = SpoolStream(reader, spool, spoolPath);
+  stream.compressed = SpoolStream(reader, spool, spoolPath);
   // A file that changed while it was read would get a catalog that does not match it.
   if (total != item.size) throw ToolError(Utf8FromPath(item.source) + " changed while it was being read");
   meter.FileDone();
-  return compressed;
+  return stream;
 }
 
 
@@ -150,11 +158,11 @@ SpooledArchive SpoolArchive(const std::vector<InputItem>& items, const std::stri
                             std::uint64_t stubBytes, ScratchFile& spool, ProgressMeter& meter) {
   SpooledArchive archive;
   for (const InputItem& item : items) {
-    const std::uint64_t compressed = SpoolFile(item, spool.Stream(), spool.Path(), meter);
+    const SpooledStream stream = SpoolFile(item, spool.Stream(), spool.Path(), meter);
     archive.files.push_back(ArchiveMember{item.name, static_cast<std::int64_t>(item.size),
-                                          static_cast<std::int64_t>(compressed),
-                                          static_cast<std::uint32_t>(item.attributes), item.date});
-    archive.bytes += compressed;
+                                          static_cast<std::int64_t>(stream.compressed),
+                                          static_cast<std::uint32_t>(item.attributes), item.date, stream.crc});
+    archive.bytes += stream.compressed;
     // Refused early, before the spool grows any further than the format allows.
     if (stubBytes + archive.bytes >= static_cast<std::uint64_t>(MaxProgramFileSize)) {
       throw ToolError("the installer would reach 2 GiB, more than the format holds");
@@ -171,7 +179,8 @@ SpooledArchive SpoolArchive(const std::vector<InputItem>& items, const std::stri
   archive.bytes += compressed;
   archive.configuration = ArchiveMember{ConfigurationName, static_cast<std::int64_t>(configuration.size()),
                                         static_cast<std::int64_t>(compressed), ConfigurationAttributes,
-                                        LatestDate(archive.files)};
+                                        LatestDate(archive.files),
+                                        Crc32(std::span(reinterpret_cast<const std::uint8_t*>(configuration.data()), configuration.size()))};
   return archive;
 }
 
@@ -193,7 +202,7 @@ void ReadSpool(ScratchFile& spool, std::uint64_t spooledBytes, const Consumer& c
   }
 }
 
-// Stub, catalog and spooled streams into the output, front to back. A PE stub's CheckSum
+// Stub, catalog, spooled streams and integrity record into the output, front to back. A PE stub's CheckSum
 // covers the whole file, so it is computed over the same bytes first: the output is never
 // sought back, and a device or a pipe can take it.
 void WriteInstaller(OutputFile& output, FreshStub& stub, const CatalogLayout& layout, ScratchFile& spool,
@@ -203,11 +212,13 @@ void WriteInstaller(OutputFile& output, FreshStub& stub, const CatalogLayout& la
     checksum.Add(stub.bytes);
     checksum.Add(layout.Catalog);
     ReadSpool(spool, spooledBytes, [&](std::span<const std::uint8_t> bytes) { checksum.Add(bytes); });
+    checksum.Add(layout.IntegrityRecord);
     StoreChecksum(stub.bytes, stub.image, checksum.Finish());
   }
   output.Write(stub.bytes);
   output.Write(layout.Catalog);
   ReadSpool(spool, spooledBytes, [&](std::span<const std::uint8_t> bytes) { output.Write(bytes); });
+  output.Write(layout.IntegrityRecord);
 }
 
 }  // namespace

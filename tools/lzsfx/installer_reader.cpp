@@ -6,6 +6,7 @@
 
 #include "archive/catalog_reader.h"
 #include "common/code_page.h"
+#include "common/crc32.h"
 #include "common/failure.h"
 #include "lzhuf/entry_decoder.h"
 #include "stream_codec.h"
@@ -49,6 +50,12 @@ bool IsHiddenControl(char32_t code) {
 std::string EscapedUnit(char kind, std::uint32_t value) {
   char text[16];
   std::snprintf(text, sizeof text, "\\%c%0*X", kind, kind == 'x' ? 2 : 4, static_cast<unsigned>(value));
+  return text;
+}
+
+std::string HexCrc(std::uint32_t crc) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08X", crc);
   return text;
 }
 
@@ -100,6 +107,16 @@ Installer OpenInstaller(const std::filesystem::path& path, int codePage) {
     throw ToolError(where + "the configuration entry is larger than " + std::to_string(MaxConfigurationSize) +
                     " bytes; the archive is damaged");
   }
+
+  IntegrityRecordPlace place(installer.dataStart);
+  for (const CatalogEntry& entry : installer.entries) place.AddStream(entry.Offset, entry.CompressedSize);
+  const auto count = static_cast<std::int32_t>(installer.entries.size());
+  installer.integrity = CheckIntegrityRecord(source, installer.archiveOffset, installer.dataStart, place, count);
+  for (std::int32_t index = 0; installer.integrity.Status == IntegrityStatus::Valid && index < count; ++index) {
+    std::uint32_t crc = 0;
+    if (!ReadEntryCrc(source, installer.integrity, index, crc)) throw ToolError(where + "cannot read the integrity record");
+    installer.entryCrcs.push_back(crc);
+  }
   return installer;
 }
 
@@ -144,8 +161,10 @@ EntryCheck DecodeEntry(const Installer& installer, std::size_t index, const Byte
     }
   };
   const EntryIo io{&reading, read, write, MaxStreamBufferSize};
+  EntryCrcCheck crcCheck;
+  if (!installer.entryCrcs.empty()) crcCheck = {true, installer.entryCrcs[index]};
   const EntryResult result = lzsfx::DecodeEntry(io, static_cast<std::uint32_t>(entry.CompressedSize),
-                                                static_cast<std::uint32_t>(entry.OriginalSize));
+                                                static_cast<std::uint32_t>(entry.OriginalSize), crcCheck);
   if (reading.failure) std::rethrow_exception(reading.failure);
   check.decoded = result.decoded;
   switch (result.outcome) {
@@ -159,6 +178,9 @@ EntryCheck DecodeEntry(const Installer& installer, std::size_t index, const Byte
     case EntryOutcome::DecodedShort:
       check.problem = "decodes to " + std::to_string(check.decoded) + " bytes, the catalog says " +
                       std::to_string(entry.OriginalSize);
+      break;
+    case EntryOutcome::CrcMismatch:
+      check.problem = "its CRC-32 is " + HexCrc(result.crc) + ", the integrity record says " + HexCrc(crcCheck.expected);
       break;
   }
   return check;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "archive/catalog_format.h"
+#include "archive/integrity_record.h"
 #include "stream_codec.h"
 #include "stub_image.h"
 #include "tool_files.h"
@@ -28,11 +29,15 @@ struct Installer {
   std::int32_t dataStart = 0;
   std::uint64_t archiveEnd = 0;       // where the data region ends (file end or signature)
   std::vector<CatalogEntry> entries;  // in catalog order, the configuration entry last
+  IntegrityRecord integrity;          // the integrity record's state (integrity_record.h)
+  std::vector<std::uint32_t> entryCrcs;  // of a Valid record, one per entry; else empty
   int codePage = 1252;                // for showing Names
 };
 
-// Opens and reads the catalog. Throws ToolError saying what is wrong: not a stub, no
-// archive yet, an offset outside the file, a damaged catalog.
+// Opens and reads the catalog and looks for its integrity record. Throws ToolError saying
+// what is wrong: not a stub, no archive yet, an offset outside the file, a catalog that
+// cannot be read. A damaged record or a catalog that does not match it is not thrown:
+// integrity says so, and each command decides.
 Installer OpenInstaller(const std::filesystem::path& path, int codePage);
 
 // What decoding one entry found.
@@ -42,8 +47,9 @@ struct EntryCheck {
 };
 
 // Decodes entry `index`, handing at most OriginalSize bytes to sink (in pieces, in order).
-// The entry is damaged when its stream lies outside the data region, cannot be read, or
-// decodes to fewer than OriginalSize bytes; sizes or an offset below zero are damage too.
+// The entry is damaged when its stream lies outside the data region, cannot be read,
+// decodes to fewer than OriginalSize bytes, or (with a Valid integrity record) when those
+// bytes do not match their CRC-32; sizes or an offset below zero are damage too.
 // An exception thrown by sink ends the decoding and passes out.
 EntryCheck DecodeEntry(const Installer& installer, std::size_t index, const ByteSink& sink);
 

@@ -187,6 +187,10 @@ void PrintResources(const Installer& installer) {
   for (const std::string& line : lines) std::printf("  %s\n", line.c_str());
 }
 
+bool IsDamaged(const IntegrityRecord& integrity) {
+  return integrity.Status == IntegrityStatus::DamagedRecord || integrity.Status == IntegrityStatus::DamagedCatalog;
+}
+
 void PrintConfiguration(const Installer& installer) {
   const CatalogEntry& configuration = installer.entries.back();
   std::printf("configuration (%s):\n", DisplayName(installer, configuration.Name).c_str());
@@ -215,6 +219,7 @@ int RunList(const CommandContext& context) {
   std::printf("%s stub, archive at offset %d, data at %d, %zu entries%s\n", ImageFormatName(installer.stub.format),
               installer.archiveOffset, installer.dataStart, installer.entries.size(),
               installer.stub.certificateTable.size ? ", signed" : "");
+  std::printf("%s\n", DescribeIntegrityStatus(installer.integrity.Status));
   PrintResources(installer);
   if (installer.entries.empty()) return ExitOk;
   PrintConfiguration(installer);
@@ -239,13 +244,18 @@ int RunTest(const CommandContext& context) {
   const CommandLine line(context.arguments, TestOptions);
   if (HandleHelp(line,
                  "usage: lzsfx test FILE\n\nDecodes every entry, the configuration entry included, and checks it "
-                 "against the catalog:\nits data must lie inside the file and decode to OriginalSize bytes.\n",
+                 "against the catalog:\nits data must lie inside the file and decode to OriginalSize bytes. With "
+                 "an integrity\nrecord the catalog and every entry must also match their CRC-32.\n",
                  TestOptions)) {
     return ExitOk;
   }
   const std::string& file = SingleOperand(line, "FILE");
   const Installer installer = OpenInstaller(PathFromArgument(file), CodePageOf(line));
   std::size_t damaged = 0;
+  if (IsDamaged(installer.integrity)) {
+    ++damaged;
+    std::fprintf(stderr, "lzsfx: %s: %s\n", file.c_str(), DescribeIntegrityStatus(installer.integrity.Status));
+  }
   for (std::size_t i = 0; i < installer.entries.size(); ++i) {
     const std::string name = DisplayName(installer, installer.entries[i].Name);
     const EntryCheck check = DecodeEntry(installer, i, [](std::span<const std::uint8_t>) {});
@@ -257,7 +267,8 @@ int RunTest(const CommandContext& context) {
     }
   }
   if (damaged) {
-    std::fprintf(stderr, "lzsfx: %s: %zu of %zu entries damaged\n", file.c_str(), damaged, installer.entries.size());
+    std::fprintf(stderr, "lzsfx: %s: damage found in %zu places (%zu entries)\n", file.c_str(), damaged,
+                 installer.entries.size());
     return ExitFailure;
   }
   if (!line.Has("quiet")) std::printf("%s: all %zu entries ok\n", file.c_str(), installer.entries.size());
@@ -276,6 +287,10 @@ int RunExtract(const CommandContext& context) {
   }
   const std::string& file = SingleOperand(line, "FILE");
   const Installer installer = OpenInstaller(PathFromArgument(file), CodePageOf(line));
+  // Nothing is written from a catalog that its own record says is damaged.
+  if (IsDamaged(installer.integrity)) {
+    throw ToolError(file + ": " + DescribeIntegrityStatus(installer.integrity.Status) + "; nothing extracted");
+  }
   ExtractOptions options;
   options.destination = PathFromArgument(line.Value("output").value_or("."));
   options.overwrite = line.Has("force");

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The integrity record end to end with the host build: `create` writes it and its CRCs are
+# the ones gzip computes; `list` says whether an installer carries one; a bit-flip table
+# over the catalog, the streams and the record, each flip caught by `lzsfx test`; an
+# installer without a record still tests and extracts.
+# Usage: integrity_test.sh LZSFX HOST_STUB
+set -u
+lzsfx=$1 stub=$2
+work=$(mktemp -d /tmp/lzsfx-integrity-test.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+mkdir -p payload/data
+head -c 20000 /dev/urandom >payload/data/random.bin
+yes 'a line of the readme' | head -c 9000 >payload/readme.txt
+printf '' >payload/empty.txt
+cat >payload/run.sh <<'SCRIPT'
+#!/bin/sh
+echo started >"$(dirname "$0")/started.txt"
+SCRIPT
+chmod +x payload/run.sh
+"$lzsfx" create -q -o setup --stub "$stub" --exec run.sh payload || { echo "create failed"; exit 1; }
+chmod +x setup
+
+# --- where everything lies ---------------------------------------------------------------
+"$lzsfx" list setup >list.txt || fail "list"
+grep -qx "integrity record (CRC-32 of the catalog and of every entry)" list.txt || fail "list: $(sed -n 2p list.txt)"
+read -r archive data entries < <(sed -n 's/.*archive at offset \([0-9]*\), data at \([0-9]*\), \([0-9]*\) entries.*/\1 \2 \3/p' list.txt)
+size=$(stat -c %s setup)
+record=$((size - 24 - 4 * entries))
+# Stream ends in catalog order: the listed files, then the configuration up to the record.
+mapfile -t names < <(awk '/^ *original/ {table = 1; next} table && NF >= 6 {print $NF}' list.txt)
+mapfile -t sizes < <(awk '/^ *original/ {table = 1; next} table && NF >= 6 {print $2}' list.txt)
+stream_ends=() at=$data
+for s in "${sizes[@]}"; do at=$((at + s)); stream_ends+=("$at"); done
+stream_ends+=("$record")
+[ ${#names[@]} = $((entries - 1)) ] || fail "list shows ${#names[@]} files of $entries entries"
+
+# --- the stored CRCs are the ones of zip and gzip ------------------------------------------
+le32() { od -An -tx4 -j "$2" -N4 "$1" | tr -d ' '; }
+for i in "${!names[@]}"; do
+  path=payload/$(tr '\\' / <<<"${names[$i]}")
+  expected=$(gzip -c "$path" | tail -c 8 | od -An -tx4 -N4 | tr -d ' ')
+  [ "$(le32 setup $((record + 20 + 4 * i)))" = "$expected" ] || fail "CRC of ${names[$i]}: $(le32 setup $((record + 20 + 4 * i))), gzip says $expected"
+done
+[ "$(head -c 8 <(tail -c +$((record + 1)) setup))" = LZSFXCRC ] || fail "no magic at the end of the last stream"
+
+# --- without a record: tests, extracts and starts as before --------------------------------
+head -c "$record" setup >plain && chmod +x plain
+"$lzsfx" list plain | grep -qx "no integrity record" || fail "list of an installer without a record"
+"$lzsfx" test -q plain || fail "test of an installer without a record"
+"$lzsfx" extract -q plain -o plain-out && diff -r payload plain-out >/dev/null || fail "extract without a record"
+mkdir plain-tmp
+TMPDIR=$work/plain-tmp timeout 60 ./plain </dev/null >/dev/null 2>&1 || fail "stub without a record: exit code $?"
+for _ in $(seq 100); do [ -f plain-tmp/started.txt ] && break; sleep 0.1; done
+[ -f plain-tmp/started.txt ] || fail "stub without a record started nothing"
+"$lzsfx" test -q setup || fail "test of the sound installer"
+
+# --- the bit-flip table ---------------------------------------------------------------------
+# Every byte of the catalog (two bits each) and of the record, and 48 places spread over the
+# streams. A stream's last byte is left out: the bits after its end bit are padding that
+# the decoder never reads, so a flip there changes no file.
+flips=()
+for ((p = archive; p < data; p++)); do flips+=("$p:$((p % 8))" "$p:$(((p + 4) % 8))"); done
+for ((p = record; p < size; p++)); do flips+=("$p:$((p % 8))"); done
+step=$(((record - data) / 48))
+for ((p = data; p < record; p += step)); do
+  for end in "${stream_ends[@]}"; do [ $p = $((end - 1)) ] && p=$((p - 1)); done
+  flips+=("$p:$((p % 8))")
+done
+flip() {  # source position bit target
+  cp "$1" "$4"
+  local byte=$(od -An -tu1 -j "$2" -N1 "$1" | tr -d ' ')
+  printf "$(printf '\\%03o' $((byte ^ (1 << $3))))" | dd of="$4" bs=1 seek="$2" conv=notrunc 2>/dev/null
+}
+missed=0
+for entry in "${flips[@]}"; do
+  position=${entry%:*} bit=${entry#*:}
+  flip setup "$position" "$bit" flipped
+  if "$lzsfx" test -q flipped >/dev/null 2>&1; then
+    missed=$((missed + 1))
+    fail "lzsfx test passed a flip of bit $bit at $position (catalog $archive..$((data - 1)), record $record..$((size - 1)))"
+  fi
+done
+echo "${#flips[@]} flips, $missed missed by lzsfx test"
+
+[ $failures = 0 ] && echo "all passed"
+exit $((failures > 0))
