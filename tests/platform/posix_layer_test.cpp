@@ -1,6 +1,8 @@
 // What only the POSIX layer does: the command-line rules of its launch, the detached
 // start, the boundary conversions, the message-box script and log, and its test hooks.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -168,20 +170,61 @@ TEST(PosixBoundaryTest, InitializeLocaleReadsTheEnvironment) {
   unsetenv("LC_ALL");
 }
 
-TEST(PosixBoundaryTest, TempDirectoryFromTmpdir) {
+// The destination is the user's alone: TMPDIR when it is, else a fresh folder of the
+// stub's own (mode 0700) inside TMPDIR or /tmp, the same one for the rest of the process.
+TEST(PosixBoundaryTest, TempDirectoryIsTheUsersAlone) {
+  namespace fs = std::filesystem;
+  ScratchDirectory scratch;
+  ASSERT_TRUE(scratch.Created());
+  const fs::path root = NativePath(scratch / "");
+  const auto folder = [&](const std::string& name, fs::perms permissions) {
+    fs::create_directories(root / name);
+    fs::permissions(root / name, permissions);
+    return (root / name).string();
+  };
+  const std::string own = folder("own", fs::perms::owner_all);
+  const std::string shared = folder("shared", fs::perms::all | fs::perms::sticky_bit);
+  const std::string group = folder("group", fs::perms::owner_all | fs::perms::group_all);
+  const std::string unnamed = folder("\xC4\x8Dt", fs::perms::owner_all);  // c with caron: no byte in 1252
+  const std::string tooLong = folder(std::string(200, 'x') + "/" + std::string(80, 'y'), fs::perms::owner_all);
+  const struct {
+    std::string tmpdir;
+    int codePage;
+    std::string expected;  // "": a folder of the stub's own, inside `inside`
+    std::string inside;
+  } cases[] = {
+      {own, 1252, CorePath(own) + "\\", ""},
+      {shared, 1252, "", shared},
+      {group, 1252, "", group},
+      {"relative", 1252, "", "/tmp"},
+      {(root / "missing").string(), 1252, "", "/tmp"},
+      {unnamed, 1250, CorePath(root.string()) + "\xE8t\\", ""},
+      {unnamed, 1252, "", "/tmp"},
+      {tooLong, 1252, "", "-"},  // does not fit the 260-byte buffer: nothing
+  };
   const char* saved = std::getenv("TMPDIR");
   const std::string previous = saved ? saved : "";
-  setenv("TMPDIR", "/var/tmp", 1);
-  EXPECT_EQ(TempDirectory(), "\\var\\tmp\\");
-  setenv("TMPDIR", "relative", 1);
-  EXPECT_EQ(TempDirectory(), "\\tmp\\") << "only an absolute directory is taken";
-  setenv("TMPDIR", "/x/\xC4\x8Dt", 1);  // c with caron: no byte in 1252
-  EXPECT_EQ(TempDirectory(), "\\tmp\\") << "no look-alike \\x\\ct\\";
-  SetAnsiCodePage(1250);
-  EXPECT_EQ(TempDirectory(), "\\x\\\xE8t\\");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tmpdir + " in " + std::to_string(c.codePage));
+    setenv("TMPDIR", c.tmpdir.c_str(), 1);
+    SetAnsiCodePage(c.codePage);
+    const std::string first = TempDirectory();
+    EXPECT_EQ(TempDirectory(), first) << "once per process";
+    if (!c.expected.empty()) {
+      EXPECT_EQ(first, c.expected);
+    } else if (c.inside == "-") {
+      EXPECT_EQ(first, "");
+    } else {
+      const fs::path made = NativePath(first);
+      EXPECT_EQ(made.parent_path().parent_path(), fs::path(c.inside)) << first;
+      struct stat status;
+      ASSERT_EQ(stat(made.c_str(), &status), 0);
+      EXPECT_EQ(status.st_mode & 0777, 0700u);
+      EXPECT_EQ(status.st_uid, geteuid());
+      if (c.inside == "/tmp") fs::remove(made);
+    }
+  }
   SetAnsiCodePage(DefaultAnsiCodePage);
-  setenv("TMPDIR", ("/" + std::string(300, 'x')).c_str(), 1);
-  EXPECT_EQ(TempDirectory(), "") << "does not fit the 260-byte buffer";
   saved ? setenv("TMPDIR", previous.c_str(), 1) : unsetenv("TMPDIR");
 }
 

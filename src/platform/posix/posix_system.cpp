@@ -8,6 +8,7 @@
 // Both without a trailing '\', as the Win32 getters report a directory that is no root.
 #include <langinfo.h>
 #include <locale.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -28,6 +29,7 @@ using detail::ToWindowsPath;
 constexpr const char* CodePageVariable = "LZSFX_CODEPAGE";
 constexpr std::size_t LinkBufferSize = 4096;  // bytes, PATH_MAX
 constexpr char DefaultTemporaryDirectory[] = "/tmp";
+constexpr char PrivateFolderPattern[] = "/lzsfx-XXXXXX";  // mkdtemp makes it with mode 0700
 
 int CodePageFromEnvironment() {
   const char* text = std::getenv(CodePageVariable);
@@ -56,13 +58,45 @@ std::string RunningProgramPath() {
   return ToWindowsPath(std::string_view(link, static_cast<std::size_t>(length))).value_or("");
 }
 
-// A TMPDIR that the code page cannot name gives way to /tmp; empty (nothing usable) only
-// if that cannot be named either.
+// A folder that is the user's alone: owned by the user, and no one else may add or
+// remove names in it.
+bool IsPrivateFolder(const std::string& directory) {
+  struct stat status;
+  return stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == geteuid() &&
+         (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// A fresh folder of the stub's own in directory (mode 0700); empty when none can be made.
+std::string NewPrivateFolderIn(const std::string& directory) {
+  std::string pattern = directory + PrivateFolderPattern;
+  return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+}
+
+// TMPDIR when it is set, absolute and the user's alone. A shared folder such as /tmp is no
+// destination (anyone could have put the setup program there before): the stub then
+// makes a fresh folder of its own in it, once per process, and uses that. A folder that
+// cannot be used or that the code page cannot name gives way to one made in /tmp; empty
+// (nothing usable) only if that fails too.
 std::string TemporaryDirectoryOfSystem() {
+  static std::string madeFor, made;  // the TMPDIR a folder was made for, and that folder
   const char* variable = std::getenv("TMPDIR");
-  std::string directory = variable != nullptr && variable[0] == '/' ? variable : DefaultTemporaryDirectory;
-  if (directory.back() != '/') directory += '/';
-  return ToWindowsPath(directory).value_or(ToWindowsPath(DefaultTemporaryDirectory + std::string("/")).value_or(""));
+  const std::string base = variable != nullptr && variable[0] == '/' ? variable : DefaultTemporaryDirectory;
+  if (base == madeFor && !made.empty()) return made;
+  for (const std::string& directory : {base, std::string(DefaultTemporaryDirectory)}) {
+    const bool own = IsPrivateFolder(directory);
+    std::string folder = own ? directory : NewPrivateFolderIn(directory);
+    if (folder.empty()) continue;
+    if (folder.back() != '/') folder += '/';
+    if (auto windowsPath = ToWindowsPath(folder)) {
+      if (!own) {
+        madeFor = base;
+        made = *windowsPath;
+      }
+      return *windowsPath;
+    }
+    if (!own) rmdir(folder.c_str());
+  }
+  return {};
 }
 
 }  // namespace
