@@ -50,8 +50,12 @@ find "$demo/payload-win64" -type f | sed "s|$demo/payload-win64/|  |"
 step "create the installers"
 "$lzsfx" create -o "$demo/hello-setup.exe" --stub "$stub_win64" --exec hello.exe \
   --params "--close-after 5 <AD>" "$demo/payload-win64"
-"$lzsfx" create -o "$demo/hello-setup-win32.exe" --stub "$stub_win32" --exec hello.exe \
-  --params "--close-after 5 <AD>" "$demo/payload-win32"
+if [ "$builds" = "$root/build" ]; then
+  "$lzsfx" create @examples/hello/hello-win32.rsp  # the same options, kept in a build file
+else
+  "$lzsfx" create -o "$demo/hello-setup-win32.exe" --stub "$stub_win32" --exec hello.exe \
+    --params "--close-after 5 <AD>" "$demo/payload-win32"
+fi
 "$lzsfx" create -o "$demo/hello-setup-posix" --stub "$stub_host" --exec hello.sh --params "<AD>" "$demo/payload-posix"
 "$lzsfx" list "$demo/hello-setup.exe"
 "$lzsfx" test -q "$demo/hello-setup.exe" && echo "lzsfx test: all entries sound"

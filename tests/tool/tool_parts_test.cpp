@@ -68,10 +68,37 @@ TEST(Dates, DayCountsAndFileTimes) {
   for (long double day : {36201.514537037L, 44197.5L, 47000.999988426L}) {
     const auto time = FileTimeFromDayCount(day);
     ASSERT_TRUE(time) << static_cast<double>(day);
-    const auto back = DayCountFromFileTime(*time);
+    const auto back = DayCountFromFileTime(*time, {});
     ASSERT_TRUE(back);
     EXPECT_NEAR(static_cast<double>(*back), static_cast<double>(day), 1.0 / 86400 / 2);
   }
+}
+
+// With SOURCE_DATE_EPOCH, dates are UTC whatever the time zone, and none lies after it.
+TEST(Dates, SourceDateEpochClampsAndIgnoresTheTimeZone) {
+  using namespace std::chrono;
+  constexpr std::int64_t epoch = 915'148'800;  // 1999-01-01 00:00:00 UTC, day 36161
+  const DatePolicy reproducible{epoch};
+  const auto at = [](std::int64_t seconds) { return file_clock::from_sys(sys_seconds(std::chrono::seconds(seconds))); };
+  const char* zone = std::getenv("TZ");
+  const std::string saved = zone ? zone : "";
+  for (const char* tz : {"UTC0", "JST-9", "EST5EDT"}) {
+    setenv("TZ", tz, 1);
+    tzset();
+    EXPECT_EQ(DayCountFromFileTime(at(epoch + 86'400 * 400), reproducible), 36161.0L) << tz;
+    EXPECT_EQ(DayCountFromFileTime(at(epoch - 43'200), reproducible), 36160.5L) << tz;
+  }
+  zone ? setenv("TZ", saved.c_str(), 1) : unsetenv("TZ");
+  tzset();
+
+  setenv("SOURCE_DATE_EPOCH", "915148800", 1);
+  EXPECT_EQ(DatePolicy::FromEnvironment().sourceDateEpoch, epoch);
+  for (const char* bad : {"soon", "-1", "12x"}) {
+    setenv("SOURCE_DATE_EPOCH", bad, 1);
+    EXPECT_THROW(DatePolicy::FromEnvironment(), UsageError) << bad;
+  }
+  unsetenv("SOURCE_DATE_EPOCH");
+  EXPECT_FALSE(DatePolicy::FromEnvironment().sourceDateEpoch);
 }
 
 TEST(CommandLines, OptionsOperandsAndMistakes) {

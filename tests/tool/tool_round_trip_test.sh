@@ -59,6 +59,16 @@ grep -q "Parameters=one two" list.txt || fail "list lacks the parameters"
 grep -qF "docs\\café.txt" list.txt || fail "list lacks the 1252 name in UTF-8"
 grep -q "1999-02-10 12:20:56" list.txt || fail "list shows the wrong date: $(grep café list.txt)"
 grep -qE "^\s+0\s+[0-9]+\s+.*empty\\\\inner\\\\$" list.txt || fail "list lacks the empty folder"
+"$lzsfx" list --json setup | python3 -c '
+import json, sys
+d = json.load(sys.stdin)
+names = {e["name"]: e for e in d["entries"]}
+assert "Executable=run.sh" in d["configuration"]["text"]
+assert names["docs\\café.txt"]["date"] == "1999-02-10 12:20:56"
+assert names["empty\\inner\\"]["directory"] and not names["run.sh"]["directory"]
+' || fail "list --json"
+"$lzsfx" test --json setup | python3 -c 'import json, sys; d = json.load(sys.stdin); assert d["ok"] and d["damaged"] == 0' ||
+  fail "test --json"
 "$lzsfx" extract -q setup -o out || fail "extract"
 same_tree out extract
 "$lzsfx" extract -q setup -o out 2>err.txt && fail "extract over existing files must refuse"
@@ -66,6 +76,22 @@ same_tree out extract
 
 "$lzsfx" create -q -o setup-again --stub "$stub" --exec run.sh --params "one two" tree || fail "create again"
 cmp -s setup setup-again || fail "two builds of the same tree differ"
+
+# A response file holds the same build: one option or input a line, comments allowed.
+printf '# the sample build\r\n--output setup-rsp\r\n-q\r\n--stub\r\n%s\r\n--exec run.sh\r\n--params one two\r\n\r\ntree\r\n' \
+  "$stub" >build.rsp
+"$lzsfx" create @build.rsp || fail "create @build.rsp"
+cmp -s setup setup-rsp || fail "the response file's build differs from the command line's"
+
+# Reproducible bytes: with SOURCE_DATE_EPOCH the time zone makes no difference, and no
+# date lies after the epoch (2000-01-01 00:00:00 UTC; the tree's files are newer but one).
+for zone in JST-9 EST5EDT; do
+  SOURCE_DATE_EPOCH=946684800 TZ=$zone "$lzsfx" create -q -o "repro-$zone" --stub "$stub" --exec run.sh tree ||
+    fail "create with SOURCE_DATE_EPOCH in $zone"
+done
+cmp -s repro-JST-9 repro-EST5EDT || fail "SOURCE_DATE_EPOCH builds differ between time zones"
+"$lzsfx" list repro-JST-9 | grep -q "2000-01-01 00:00:00.*repetitive.txt" || fail "a date after SOURCE_DATE_EPOCH was not clamped"
+"$lzsfx" list repro-JST-9 | grep -q "1999-02-10 .*café.txt" || fail "a date before SOURCE_DATE_EPOCH changed"
 
 # The host stub itself: unpacks into TMPDIR and starts run.sh.
 mkdir tmp

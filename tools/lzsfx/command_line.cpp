@@ -1,6 +1,9 @@
 #include "command_line.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <fstream>
 
 #include "tool_files.h"
 
@@ -21,7 +24,50 @@ const OptionDefinition* FindShort(const std::vector<OptionDefinition>& definitio
   return nullptr;
 }
 
+constexpr int MaxResponseFileDepth = 8;  // guards against files that name each other
+
+void AppendResponseFile(const std::string& file, int depth, std::vector<std::string>& expanded);
+
+void AppendArguments(const std::vector<std::string>& arguments, int depth, std::vector<std::string>& expanded) {
+  for (const std::string& argument : arguments) {
+    if (argument.size() > 1 && argument[0] == '@') {
+      AppendResponseFile(argument.substr(1), depth + 1, expanded);
+    } else {
+      expanded.push_back(argument);
+    }
+  }
+}
+
+void AppendResponseFile(const std::string& file, int depth, std::vector<std::string>& expanded) {
+  if (depth > MaxResponseFileDepth) {
+    throw UsageError("response files nest deeper than " + std::to_string(MaxResponseFileDepth) + " at @" + file);
+  }
+  std::ifstream in(PathFromArgument(file), std::ios::binary);
+  if (!in) throw ToolError("cannot read the response file " + file + ": " + std::strerror(errno));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    const std::size_t blank = line.find(' ');
+    if (line.starts_with("--") && blank != std::string::npos) {
+      const std::size_t value = line.find_first_not_of(' ', blank);
+      lines.push_back(line.substr(0, blank));
+      lines.push_back(value == std::string::npos ? std::string() : line.substr(value));
+    } else {
+      lines.push_back(line);
+    }
+  }
+  if (in.bad()) throw ToolError("cannot read the response file " + file + ": " + std::strerror(errno));
+  AppendArguments(lines, depth, expanded);
+}
+
 }  // namespace
+
+std::vector<std::string> ExpandResponseFiles(const std::vector<std::string>& arguments) {
+  std::vector<std::string> expanded;
+  AppendArguments(arguments, 0, expanded);
+  return expanded;
+}
 
 CommandLine::CommandLine(const std::vector<std::string>& arguments, const std::vector<OptionDefinition>& definitions) {
   bool optionsEnded = false;

@@ -34,6 +34,15 @@ class CommandLine {
   std::vector<std::string> operands_;
 };
 
+// Replaces each argument @FILE by the arguments that FILE holds, one a line: the response
+// files of compilers and linkers, so that a build's options can be kept in a file. Lines
+// are taken whole (blanks in paths need no quoting), except that a line "--name value"
+// is an option and its value; empty lines and lines starting with '#' are skipped, a
+// final CR is dropped. A response file may name others, up to a small depth. Paths in it
+// are relative to the current folder, as on the command line. Throws ToolError when a
+// file cannot be read, UsageError when the files nest too deep.
+std::vector<std::string> ExpandResponseFiles(const std::vector<std::string>& arguments);
+
 // The option list of a command's --help text, one option a line.
 std::string DescribeOptions(const std::vector<OptionDefinition>& definitions);
 

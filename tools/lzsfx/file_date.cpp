@@ -4,7 +4,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+
+#include "tool_files.h"
 
 namespace lzsfx::tool {
 namespace {
@@ -34,10 +39,23 @@ std::optional<LocalTime> SplitDayCount(long double days) {
 
 }  // namespace
 
-std::optional<long double> DayCountFromFileTime(std::filesystem::file_time_type time) {
+DatePolicy DatePolicy::FromEnvironment() {
+  const char* text = std::getenv("SOURCE_DATE_EPOCH");
+  if (text == nullptr || *text == '\0') return {};
+  std::int64_t value = 0;
+  const char* end = text + std::strlen(text);
+  const auto [stop, error] = std::from_chars(text, end, value);
+  if (error != std::errc() || stop != end || value < 0) {
+    throw UsageError(std::string("SOURCE_DATE_EPOCH must be a number of seconds, not \"") + text + "\"");
+  }
+  return DatePolicy{value};
+}
+
+std::optional<long double> DayCountFromFileTime(std::filesystem::file_time_type time, const DatePolicy& policy) {
   const auto system = time_point_cast<seconds>(file_clock::to_sys(time));
-  const std::time_t value = system_clock::to_time_t(system_clock::time_point(system.time_since_epoch()));
-  const std::tm* local = std::localtime(&value);
+  std::time_t value = system_clock::to_time_t(system_clock::time_point(system.time_since_epoch()));
+  if (policy.sourceDateEpoch) value = std::min<std::time_t>(value, static_cast<std::time_t>(*policy.sourceDateEpoch));
+  const std::tm* local = policy.sourceDateEpoch ? std::gmtime(&value) : std::localtime(&value);
   if (local == nullptr) return std::nullopt;
   const sys_days day = sys_days(year(local->tm_year + 1900) / month(local->tm_mon + 1) / local->tm_mday);
   const std::int64_t second = local->tm_hour * 3600 + local->tm_min * 60 + std::min(local->tm_sec, 59);

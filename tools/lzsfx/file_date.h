@@ -3,15 +3,28 @@
 // file systems and the stub (which applies two-second MS-DOS times) have in common.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 namespace lzsfx::tool {
 
-// The local day count of a file time, to the second. Empty when the time cannot be
+// How the builder turns file times into stored dates. Without SOURCE_DATE_EPOCH a date is
+// the file's local time. With it (reproducible builds), a date later than the epoch is
+// clamped to it and time is taken as UTC, so that machines in different time zones write
+// the same bytes.
+struct DatePolicy {
+  std::optional<std::int64_t> sourceDateEpoch;  // seconds since 1970-01-01 00:00 UTC
+
+  // SOURCE_DATE_EPOCH of the environment; UsageError when it is set but not a count of
+  // seconds.
+  static DatePolicy FromEnvironment();
+};
+
+// The stored day count of a file time, to the second. Empty when the time cannot be
 // expressed in local time (before 1970 on some systems, far future).
-std::optional<long double> DayCountFromFileTime(std::filesystem::file_time_type time);
+std::optional<long double> DayCountFromFileTime(std::filesystem::file_time_type time, const DatePolicy& policy);
 
 // The file time of a local day count, rounded to the second. Empty for a value that is no
 // date (NaN, out of the years 1601..9999).

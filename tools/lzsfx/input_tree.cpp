@@ -29,7 +29,8 @@ std::int32_t AttributesOf(const fs::file_status& status) {
 
 class Collector {
  public:
-  Collector(int codePage, const fs::path& output) : codePage_(codePage), output_(output) {}
+  Collector(int codePage, const fs::path& output, const DatePolicy& dates)
+      : codePage_(codePage), output_(output), dates_(dates) {}
 
   void AddInput(const std::string& input) {
     const fs::path path = PathFromArgument(input);
@@ -111,7 +112,7 @@ class Collector {
     std::error_code error;
     const fs::file_time_type time = fs::last_write_time(path, error);
     if (error) Fail(path, "cannot read its date: " + error.message());
-    const std::optional<long double> days = DayCountFromFileTime(time);
+    const std::optional<long double> days = DayCountFromFileTime(time, dates_);
     if (!days) Fail(path, "its date cannot be expressed in local time");
     return *days;
   }
@@ -146,6 +147,7 @@ class Collector {
 
   int codePage_;
   fs::path output_;
+  DatePolicy dates_;
   std::map<std::u32string, InputItem> items_;
 };
 
@@ -192,8 +194,9 @@ std::string StoredName(const std::string& utf8Name, int codePage) {
   return *name;
 }
 
-std::vector<InputItem> CollectInputs(const std::vector<std::string>& inputs, int codePage, const fs::path& output) {
-  Collector collector(codePage, output);
+std::vector<InputItem> CollectInputs(const std::vector<std::string>& inputs, int codePage, const fs::path& output,
+                                     const DatePolicy& dates) {
+  Collector collector(codePage, output, dates);
   for (const std::string& input : inputs) collector.AddInput(input);
   return collector.Take();
 }

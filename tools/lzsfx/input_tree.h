@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "file_date.h"
+
 namespace lzsfx::tool {
 
 struct InputItem {
@@ -34,7 +36,7 @@ struct InputItem {
 };
 
 std::vector<InputItem> CollectInputs(const std::vector<std::string>& inputs, int codePage,
-                                     const std::filesystem::path& output);
+                                     const std::filesystem::path& output, const DatePolicy& dates = {});
 
 // Converts a UTF-8 Name with '\' separators to the code page and checks that the stub
 // accepts it; throws ToolError naming the problem otherwise.

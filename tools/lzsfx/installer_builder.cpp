@@ -244,7 +244,7 @@ BuildSummary BuildInstaller(const BuildOptions& options) {
 
   // Everything that can be checked is checked before anything is written.
   FreshStub stub = ReadFreshStub(options.stub, options.branding);
-  const std::vector<InputItem> items = CollectInputs(options.inputs, options.codePage, options.output);
+  const std::vector<InputItem> items = CollectInputs(options.inputs, options.codePage, options.output, options.dates);
   const std::string configuration = CheckedConfiguration(options, items);
 
   BuildSummary summary;

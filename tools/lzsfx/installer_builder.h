@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "file_date.h"
 #include "installer_branding.h"
 
 namespace lzsfx::tool {
@@ -36,6 +37,7 @@ struct BuildOptions {
   bool attributes = true;
   bool fileDate = true;
   int codePage = 1252;
+  DatePolicy dates;  // SOURCE_DATE_EPOCH
   bool quiet = false;
   Branding branding;  // resources written into a Windows stub's copy
 };

@@ -12,6 +12,7 @@
 #include "installer_branding.h"
 #include "installer_builder.h"
 #include "installer_reader.h"
+#include "json_text.h"
 #include "platform/files.h"
 #include "stream_codec.h"
 #include "tool_files.h"
@@ -119,6 +120,7 @@ int RunCreate(const CommandContext& context) {
   options.attributes = !line.Has("no-attributes");
   options.fileDate = !line.Has("no-file-date");
   options.codePage = CodePageOf(line);
+  options.dates = DatePolicy::FromEnvironment();
   options.quiet = line.Has("quiet");
   if (const auto icon = line.Value("icon")) options.branding.icon = PathFromArgument(*icon);
   for (const std::string& argument : line.AllValues("version-info")) {
@@ -152,8 +154,10 @@ int RunCreate(const CommandContext& context) {
 
 namespace {
 
-const std::vector<OptionDefinition> ListOptions = {CodePageOption, HelpOption};
-const std::vector<OptionDefinition> TestOptions = {CodePageOption, {"quiet", 'q', false, nullptr, "report damaged entries only"}, HelpOption};
+const OptionDefinition JsonOption{"json", 0, false, nullptr, "print one JSON object instead of text (docs/lzsfx.md)"};
+const std::vector<OptionDefinition> ListOptions = {CodePageOption, JsonOption, HelpOption};
+const std::vector<OptionDefinition> TestOptions = {
+    CodePageOption, {"quiet", 'q', false, nullptr, "report damaged entries only"}, JsonOption, HelpOption};
 const std::vector<OptionDefinition> ExtractOptionSpecs = {
     {"output", 'o', true, "DIR", "folder to extract into (default: the current folder)"},
     {"force", 'f', false, nullptr, "replace existing files"},
@@ -207,6 +211,40 @@ void PrintConfiguration(const Installer& installer) {
   if (!lineText.empty()) std::printf("  %s\n", ShowableText(lineText).c_str());
 }
 
+// The installer as one JSON object; its keys are documented in docs/lzsfx.md and stay.
+void PrintInstallerJson(const std::string& file, const Installer& installer) {
+  JsonWriter json;
+  json.BeginObject()
+      .String("file", file)
+      .String("stub", ImageFormatName(installer.stub.format))
+      .Boolean("signed", installer.stub.certificateTable.size != 0)
+      .Integer("archiveOffset", installer.archiveOffset)
+      .Integer("dataStart", installer.dataStart);
+  if (!installer.entries.empty()) {
+    json.BeginObject("configuration")
+        .String("name", DisplayName(installer, installer.entries.back().Name))
+        .String("text", CodePageToUtf8(ConfigurationText(installer), installer.codePage))
+        .EndObject();
+  }
+  json.BeginArray("entries");
+  for (std::size_t i = 0; i + 1 < installer.entries.size(); ++i) {
+    const CatalogEntry& entry = installer.entries[i];
+    const std::string name = DisplayName(installer, entry.Name);
+    json.BeginObject()
+        .String("name", name)
+        .Boolean("directory", !name.empty() && name.back() == '\\')
+        .Integer("originalSize", entry.OriginalSize)
+        .Integer("compressedSize", entry.CompressedSize)
+        .Integer("offset", entry.Offset)
+        .Integer("attributes", entry.Attributes)
+        .String("date", FormatDayCount(entry.Date))
+        .Real("dayCount", static_cast<double>(entry.Date))
+        .EndObject();
+  }
+  json.EndArray().EndObject();
+  std::fputs(json.Text().c_str(), stdout);
+}
+
 }  // namespace
 
 int RunList(const CommandContext& context) {
@@ -215,7 +253,12 @@ int RunList(const CommandContext& context) {
                  ListOptions)) {
     return ExitOk;
   }
-  const Installer installer = OpenInstaller(PathFromArgument(SingleOperand(line, "FILE")), CodePageOf(line));
+  const std::string& file = SingleOperand(line, "FILE");
+  const Installer installer = OpenInstaller(PathFromArgument(file), CodePageOf(line));
+  if (line.Has("json")) {
+    PrintInstallerJson(file, installer);
+    return ExitOk;
+  }
   std::printf("%s stub, archive at offset %d, data at %d, %zu entries%s\n", ImageFormatName(installer.stub.format),
               installer.archiveOffset, installer.dataStart, installer.entries.size(),
               installer.stub.certificateTable.size ? ", signed" : "");
@@ -251,6 +294,9 @@ int RunTest(const CommandContext& context) {
   }
   const std::string& file = SingleOperand(line, "FILE");
   const Installer installer = OpenInstaller(PathFromArgument(file), CodePageOf(line));
+  const bool json = line.Has("json");
+  JsonWriter report;
+  report.BeginObject().String("file", file).BeginArray("entries");
   std::size_t damaged = 0;
   if (IsDamaged(installer.integrity)) {
     ++damaged;
@@ -259,12 +305,19 @@ int RunTest(const CommandContext& context) {
   for (std::size_t i = 0; i < installer.entries.size(); ++i) {
     const std::string name = DisplayName(installer, installer.entries[i].Name);
     const EntryCheck check = DecodeEntry(installer, i, [](std::span<const std::uint8_t>) {});
-    if (!check.problem.empty()) {
-      ++damaged;
+    if (!check.problem.empty()) ++damaged;
+    if (json) {
+      report.BeginObject().String("name", name).Boolean("ok", check.problem.empty()).String("problem", check.problem).EndObject();
+    } else if (!check.problem.empty()) {
       std::fprintf(stderr, "lzsfx: %s: %s: %s\n", file.c_str(), name.c_str(), check.problem.c_str());
     } else if (!line.Has("quiet")) {
       std::printf("ok  %s\n", name.c_str());
     }
+  }
+  if (json) {
+    report.EndArray().Integer("damaged", static_cast<std::int64_t>(damaged)).Boolean("ok", damaged == 0).EndObject();
+    std::fputs(report.Text().c_str(), stdout);
+    return damaged ? ExitFailure : ExitOk;
   }
   if (damaged) {
     std::fprintf(stderr, "lzsfx: %s: damage found in %zu places (%zu entries)\n", file.c_str(), damaged,

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "common/failure.h"
 #include "interruption.h"
 #include "lzsfx_commands.h"
@@ -27,6 +28,7 @@ constexpr const char* Overview =
     "  compress                 raw LZHUF stream: stdin to stdout, or -i FILE -o FILE\n"
     "  decompress               the reverse\n"
     "\n"
+    "An argument @FILE stands for the arguments in FILE, one a line.\n"
     "`lzsfx COMMAND --help` describes a command. Exit codes: 0 done, 1 failure or damage\n"
     "found, 2 usage error.\n";
 
@@ -56,8 +58,8 @@ int Dispatch(int argc, char** argv) {
   }
   for (const Command& command : Commands) {
     if (name != command.name) continue;
-    CommandContext context{std::vector<std::string>(argv + 2, argv + argc), argv[0]};
     try {
+      const CommandContext context{ExpandResponseFiles(std::vector<std::string>(argv + 2, argv + argc)), argv[0]};
       return command.run(context);
     } catch (const UsageError& e) {
       std::fprintf(stderr, "lzsfx %s: %s\n(see lzsfx %s --help)\n", command.name, e.what(), command.name);

@@ -1,0 +1,43 @@
+// JSON for the tool's --json output: a small writer of objects and arrays, enough for
+// flat records of strings, numbers and booleans. Strings are UTF-8; control characters
+// and the two JSON specials are escaped, so any name or configuration text is safe to
+// print.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lzsfx::tool {
+
+// A JSON string literal of UTF-8 text, quotes included.
+std::string JsonString(std::string_view text);
+
+// Writes one JSON value as text: Begin/End objects and arrays, then keys and values.
+// Commas and the indentation of nested values are its business.
+class JsonWriter {
+ public:
+  JsonWriter& BeginObject(std::string_view key = {});
+  JsonWriter& EndObject();
+  JsonWriter& BeginArray(std::string_view key);
+  JsonWriter& EndArray();
+  // Members of an object (with a key) or elements of an array (with an empty key).
+  JsonWriter& String(std::string_view key, std::string_view value);
+  JsonWriter& Integer(std::string_view key, std::int64_t value);
+  JsonWriter& Boolean(std::string_view key, bool value);
+  JsonWriter& Real(std::string_view key, double value);  // null when not finite
+
+  // The text written so far, with a final line end once the outermost value is closed.
+  const std::string& Text() const { return text_; }
+
+ private:
+  void Key(std::string_view key);
+  void Open(std::string_view key, char bracket);
+  void Close(char bracket);
+
+  std::string text_;
+  int depth_ = 0;
+  bool first_ = true;  // no member yet at this depth
+};
+
+}  // namespace lzsfx::tool
