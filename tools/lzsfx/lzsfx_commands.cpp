@@ -177,15 +177,18 @@ std::string AttributeLetters(std::int32_t attributes) {
   return text;
 }
 
-// Icon, version information, execution level and texts of a Windows stub.
-void PrintResources(const Installer& installer) {
-  if (!installer.stub.IsPe()) return;
-  std::vector<std::string> lines;
+// Icon, version information, execution level and texts of a Windows stub, a line each.
+std::vector<std::string> ResourceLines(const Installer& installer) {
+  if (!installer.stub.IsPe()) return {};
   try {
-    lines = DescribeResources(ReadResourceTree(*installer.file, ReadPeHeaders(*installer.file)));
+    return DescribeResources(ReadResourceTree(*installer.file, ReadPeHeaders(*installer.file)));
   } catch (const StubImageError& e) {
-    lines = {std::string("cannot be read: ") + e.what()};
+    return {std::string("cannot be read: ") + e.what()};
   }
+}
+
+void PrintResources(const Installer& installer) {
+  const std::vector<std::string> lines = ResourceLines(installer);
   if (lines.empty()) return;
   std::printf("resources:\n");
   for (const std::string& line : lines) std::printf("  %s\n", line.c_str());
@@ -211,6 +214,16 @@ void PrintConfiguration(const Installer& installer) {
   if (!lineText.empty()) std::printf("  %s\n", ShowableText(lineText).c_str());
 }
 
+const char* IntegrityKeyword(IntegrityStatus status) {
+  switch (status) {
+    case IntegrityStatus::Absent: return "absent";
+    case IntegrityStatus::Valid: return "valid";
+    case IntegrityStatus::DamagedRecord: return "damaged-record";
+    case IntegrityStatus::DamagedCatalog: return "damaged-catalog";
+  }
+  return "?";
+}
+
 // The installer as one JSON object; its keys are documented in docs/lzsfx.md and stay.
 void PrintInstallerJson(const std::string& file, const Installer& installer) {
   JsonWriter json;
@@ -219,7 +232,11 @@ void PrintInstallerJson(const std::string& file, const Installer& installer) {
       .String("stub", ImageFormatName(installer.stub.format))
       .Boolean("signed", installer.stub.certificateTable.size != 0)
       .Integer("archiveOffset", installer.archiveOffset)
-      .Integer("dataStart", installer.dataStart);
+      .Integer("dataStart", installer.dataStart)
+      .String("integrity", IntegrityKeyword(installer.integrity.Status));
+  json.BeginArray("resources");
+  for (const std::string& resource : ResourceLines(installer)) json.String({}, resource);
+  json.EndArray();
   if (!installer.entries.empty()) {
     json.BeginObject("configuration")
         .String("name", DisplayName(installer, installer.entries.back().Name))
