@@ -5,6 +5,7 @@
 #include "archive/catalog_reader.h"
 #include "archive/entry_table.h"
 #include "common/extraction_state.h"
+#include "common/failure.h"
 #include "common/number_text.h"
 #include "common/path_text.h"
 #include "platform/files.h"
@@ -99,7 +100,14 @@ std::string RunExtraction(ProgressDialog* window, const std::string& destination
 Configuration ReadConfiguration(const std::string& configPath, const std::string& destination) {
   Configuration configuration;
   const std::string executable = ReadConfigValue(ConfigurationSection, "Executable", "", configPath);
-  if (!executable.empty()) configuration.LaunchCommand = WithTrailingBackslash(destination) + executable;
+  if (!executable.empty()) {
+    // Quoted, so that no blank in the destination (a user name with a space) can make the
+    // system start a shorter path that someone placed there; Parameters follow unchanged.
+    if (executable.find('"') != std::string::npos) {
+      Raise<Exception>("The program to start cannot be named on a command line: " + executable);
+    }
+    configuration.LaunchCommand = '"' + WithTrailingBackslash(destination) + executable + '"';
+  }
   const std::string parameters = ReadConfigValue(ConfigurationSection, "Parameters", "", configPath);
   if (!parameters.empty() && !configuration.LaunchCommand.empty()) configuration.LaunchCommand += " " + parameters;
 

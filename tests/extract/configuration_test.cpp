@@ -23,14 +23,15 @@ constexpr ExtractionOptions AllOn{true, true, true, true};
 constexpr char Destination[] = "C:\\TEMP";
 
 const ConfigCase ConfigCases[] = {
-    {"everything", "UseDirs=1\r\nOverWrite=1\r\nAttributes=1\r\nFileDate=1\r\nExecutable=SETUP.EXE\r\n", "C:\\TEMP\\SETUP.EXE", AllOn},
+    {"everything", "UseDirs=1\r\nOverWrite=1\r\nAttributes=1\r\nFileDate=1\r\nExecutable=SETUP.EXE\r\n", "\"C:\\TEMP\\SETUP.EXE\"", AllOn},
     {"section only", "", "", AllOn},
     {"each option off", "UseDirs=0\r\nOverWrite=0\r\nAttributes=0\r\nFileDate=0\r\n", "", {false, false, false, false}},
     {"off only for exactly 0", "UseDirs=00\r\nOverWrite=false\r\nAttributes=no\r\nFileDate=\r\n", "", AllOn},
     {"one option off", "OverWrite=0\r\n", "", {true, false, true, true}},
-    {"parameters after one blank", "Executable=BIN\\SETUP.EXE\r\nParameters=/s <TD>\r\n", "C:\\TEMP\\BIN\\SETUP.EXE /s <TD>", AllOn},
+    {"parameters after one blank", "Executable=BIN\\SETUP.EXE\r\nParameters=/s <TD>\r\n", "\"C:\\TEMP\\BIN\\SETUP.EXE\" /s <TD>", AllOn},
     {"parameters without executable", "Parameters=/s\r\n", "", AllOn},
-    {"executable taken as written", "Executable=\\ABS.EXE\r\n", "C:\\TEMP\\\\ABS.EXE", AllOn},
+    {"executable taken as written", "Executable=\\ABS.EXE\r\n", "\"C:\\TEMP\\\\ABS.EXE\"", AllOn},
+    {"a blank in the path stays inside the quotes", "Executable=MY SETUP.EXE\r\nParameters=a b\r\n", "\"C:\\TEMP\\MY SETUP.EXE\" a b", AllOn},
 };
 
 class ConfigurationTest : public ::testing::Test {

@@ -47,7 +47,7 @@ class RunExtractionTest : public ::testing::Test {
 TEST_F(RunExtractionTest, ProgressWindowIsTheRunsOnlyWhileItLasts) {
   RecordingProgressDialog window;
   WriteProgram(BuildArchive({{"A.TXT", "alpha"}}, "[VESK Configuration]\r\nExecutable=A.TXT\r\n"));
-  EXPECT_EQ(RunExtraction(&window, Destination()), Destination() + "A.TXT");
+  EXPECT_EQ(RunExtraction(&window, Destination()), "\"" + Destination() + "A.TXT\"");
   EXPECT_EQ(State.ProgressWindow, nullptr);
   EXPECT_FALSE(window.textChanges.empty()) << "the run reported to the window";
 

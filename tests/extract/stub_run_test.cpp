@@ -363,10 +363,25 @@ TEST_F(StubRun, LaunchesCommandWithExpandedPlaceholders) {
   const RunResult result = Run(fixture);
   EXPECT_EQ(result.exitCode, 0);
   ASSERT_EQ(result.launches.size(), 1u);
-  EXPECT_EQ(result.launches[0], CoreTmp() + "BIN\\REC.SH " + CoreTmp() +
+  EXPECT_EQ(result.launches[0], "\"" + CoreTmp() + "BIN\\REC.SH\" " + CoreTmp() +
                                     "argv.txt " + CorePath(work_) + "\\ \\etc\\ \\usr\\lib\\ <TD> \"two words\" <TD>");
   const std::string expected = CorePath(work_) + "\\\n\\etc\\\n\\usr\\lib\\\n<TD>\ntwo words\n<TD>\n";
   EXPECT_EQ(AwaitFile(tmp() / "argv.txt"), expected);
+}
+
+// The program that starts is the one unpacked: a blank in its path selects no shorter
+// path that was placed in the destination beforehand.
+TEST_F(StubRun, APlantedProgramIsNotStartedInsteadOfTheUnpackedOne) {
+  const std::string planted = "#!/bin/sh\ntouch \"$(dirname \"$0\")/planted-ran\"\n";
+  std::ofstream(tmp() / "MY") << planted;
+  fs::permissions(tmp() / "MY", fs::perms::owner_all);
+  Fixture fixture;
+  fixture.Files = {{"MY PROG\\REC.SH", RecorderScript}};
+  fixture.ConfigText = ConfigText({"Executable=MY PROG\\REC.SH", "Parameters=<TD>argv.txt"});
+  const RunResult result = Run(fixture);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(AwaitFile(tmp() / "argv.txt"), "\n") << "the recorder ran, with no arguments to record";
+  EXPECT_FALSE(fs::exists(tmp() / "planted-ran"));
 }
 
 TEST_F(StubRun, ConfigurationWithoutExecutableStartsNothing) {
@@ -386,7 +401,7 @@ TEST_F(StubRun, LaunchThatFailsIsReported) {
   EXPECT_EQ(result.exitCode, 1);
   ASSERT_EQ(result.boxes.size(), 1u);
   EXPECT_EQ(result.boxes[0].caption, "Error");
-  EXPECT_NE(result.boxes[0].text.find(CoreTmp() + "MISSING.EXE /q"), std::string::npos) << result.boxes[0].text;
+  EXPECT_NE(result.boxes[0].text.find(CoreTmp() + "MISSING.EXE\" /q"), std::string::npos) << result.boxes[0].text;
 }
 
 // Bytes that compress a little, like typical program files: runs and repeats among noise.
@@ -621,7 +636,7 @@ TEST_F(StubRun, ConfigurationNameWithDirectoryIsOneFile) {
   const RunResult result = Run(Assemble(HostStub(), parts));
   EXPECT_EQ(result.exitCode, 0);
   ASSERT_EQ(result.launches.size(), 1u);
-  EXPECT_EQ(result.launches[0], CoreTmp() + "REC.SH " + CoreTmp() + "argv.txt");
+  EXPECT_EQ(result.launches[0], "\"" + CoreTmp() + "REC.SH\" " + CoreTmp() + "argv.txt");
   EXPECT_FALSE(fs::exists(tmp() / "SETUP.INI"));
   EXPECT_TRUE(fs::exists(tmp() / "CONF/SETUP.INI")) << "a file of the same name elsewhere stays";
 }
