@@ -77,6 +77,18 @@ same_tree out extract
 
 "$lzsfx" create -q -o setup-again --stub "$stub" --exec run.sh --params "one two" tree || fail "create again"
 cmp -s setup setup-again || fail "two builds of the same tree differ"
+# Files are compressed several at a time: the number of workers never changes a byte.
+for jobs in 1 3 8; do
+  "$lzsfx" create -q -j $jobs -o setup-j$jobs --stub "$stub" --exec run.sh --params "one two" tree || fail "create -j $jobs"
+  cmp -s setup setup-j$jobs || fail "-j $jobs changes the bytes"
+done
+# Every level's streams decode to the tree; the fastest is larger than the best.
+for level in --fast "--level 4" --best; do
+  # shellcheck disable=SC2086
+  "$lzsfx" create -q $level -o "setup$level" --stub "$stub" tree || fail "create $level"
+  "$lzsfx" extract -q "setup$level" -o "out$level" && diff -r tree "out$level" >/dev/null || fail "$level: the tree does not come back"
+done
+[ "$(stat -c %s setup--fast)" -gt "$(stat -c %s setup--best)" ] || fail "--fast is not larger than --best"
 
 # A response file holds the same build: one option or input a line, comments allowed.
 printf '# the sample build\r\n--output setup-rsp\r\n-q\r\n--stub\r\n%s\r\n--exec run.sh\r\n--params one two\r\n\r\ntree\r\n' \
@@ -142,6 +154,9 @@ rm -rf huge
 [ -z "$(leftovers .)" ] || fail "temporary files left behind: $(leftovers .)"
 expect_failure 2 "required" "create without -o" -- "$lzsfx" create tree
 expect_failure 2 "unknown option" "unknown option" -- "$lzsfx" list --bogus setup
+expect_failure 2 "--level must be" "level out of range" -- "$lzsfx" create -o x --level 10 tree
+expect_failure 2 "one of --level" "two levels" -- "$lzsfx" create -o x --fast --best tree
+expect_failure 2 "at least 1" "no workers" -- "$lzsfx" create -o x -j0 tree
 expect_failure 2 "unknown command" "unknown command" -- "$lzsfx" frobnicate
 expect_failure 1 "without an archive" "list of a bare stub" -- "$lzsfx" list "$stub"
 

@@ -87,8 +87,13 @@ CommandLine::CommandLine(const std::vector<std::string>& arguments, const std::v
       const std::size_t equals = argument.find('=');
       definition = FindLong(definitions, argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2));
       if (equals != std::string::npos) inlineValue = argument.substr(equals + 1);
-    } else if (argument.size() == 2) {
+    } else {
       definition = FindShort(definitions, argument[1]);
+      // -j4: a short option's value may follow it directly.
+      if (argument.size() > 2 && definition != nullptr) {
+        if (definition->takesValue) inlineValue = argument.substr(2);
+        else definition = nullptr;
+      }
     }
     if (definition == nullptr) throw UsageError("unknown option " + argument);
     if (!definition->takesValue) {

@@ -1,5 +1,5 @@
 // The command line of one lzsfx command: options (--name, --name=value, --name value,
-// -x value) and operands, checked against the options the command knows. Anything else
+// -x value, -xvalue) and operands, checked against the options the command knows. Anything else
 // throws UsageError (exit code 2).
 #pragma once
 

@@ -13,6 +13,7 @@
 #include "interruption.h"
 #include "progress_meter.h"
 #include "stream_codec.h"
+#include "stream_spool.h"
 #include "stub_image.h"
 #include "tool_files.h"
 
@@ -21,7 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t ReadChunk = 1 << 16;  // bytes per read of an input or the spool
 constexpr std::uint32_t ConfigurationAttributes = 0x20;  // the archive bit; the stub does not apply it
 
 // The configuration entry's Date: the newest file's, so that the same tree gives the same bytes.
@@ -69,27 +69,17 @@ void CheckExecutableIsStored(const std::string& executable, const std::vector<In
                   "; use --allow-missing-exec for a program that is there already");
 }
 
-// Compresses one source into the spool; gives the stream's length.
-std::uint64_t SpoolStream(const ByteReader& reader, std::fstream& spool, const fs::path& spoolPath) {
-  return EncodeStreamWith(reader, [&](std::span<const std::uint8_t> bytes) {
-    spool.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!spool) throw ToolError("cannot write the temporary file " + Utf8FromPath(spoolPath) + " (is the disk full?)");
-  });
-}
-
-struct SpooledStream {
-  std::uint64_t compressed = 0;  // bytes of the stream
-  std::uint32_t crc = 0;         // CRC-32 of the original bytes, for the integrity record
-};
-
-SpooledStream SpoolFile(const InputItem& item, std::fstream& spool, const fs::path& spoolPath, ProgressMeter& meter) {
+// Compresses one input into sink; gives the CRC-32 of its bytes. Meter calls go through
+// the spool's lock.
+std::uint32_t CompressFile(const InputItem& item, const ByteSink& sink, int level, StreamSpool& spool,
+                           ProgressMeter& meter) {
   std::ifstream in;
   if (!item.directory) {
     in.open(item.source, std::ios::binary);
     if (!in) throw ToolError("cannot open " + Utf8FromPath(item.source));
   }
   std::uint64_t total = 0;
-  SpooledStream stream;
+  std::uint32_t crc = 0;
   const ByteReader reader = [&](std::span<std::uint8_t> buffer) -> std::size_t {
     if (item.directory) return 0;
     ThrowIfInterrupted();
@@ -97,17 +87,16 @@ SpooledStream SpoolFile(const InputItem& item, std::fstream& spool, const fs::pa
     if (in.bad()) throw ToolError("cannot read " + Utf8FromPath(item.source));
     const auto got = static_cast<std::size_t>(in.gcount());
     total += got;
-    stream.crc = UpdateCrc32(stream.crc, buffer.first(got));
-    meter.Advance(got);
+    crc = UpdateCrc32(crc, buffer.first(got));
+    spool.Serialized([&] { meter.Advance(got); });
     return got;
   };
-  stream.compressed = SpoolStream(reader, spool, spoolPath);
+  EncodeStreamWith(reader, sink, level);
   // A file that changed while it was read would get a catalog that does not match it.
   if (total != item.size) throw ToolError(Utf8FromPath(item.source) + " changed while it was being read");
-  meter.FileDone();
-  return stream;
+  spool.Serialized([&] { meter.FileDone(); });
+  return crc;
 }
-
 
 struct FreshStub {
   std::vector<std::uint8_t> bytes;
@@ -150,74 +139,62 @@ std::string CheckedConfiguration(const BuildOptions& options, const std::vector<
 struct SpooledArchive {
   std::vector<ArchiveMember> files;
   ArchiveMember configuration;
-  std::uint64_t bytes = 0;  // all streams, back to back in the spool
 };
 
-// Compresses every file once into the spool, in catalog order, then the configuration.
+// Compresses every file and then the configuration into the spool, on options.workers
+// threads, the largest files first so that no thread is left with a long one at the end.
 SpooledArchive SpoolArchive(const std::vector<InputItem>& items, const std::string& configuration,
-                            std::uint64_t stubBytes, ScratchFile& spool, ProgressMeter& meter) {
-  SpooledArchive archive;
-  for (const InputItem& item : items) {
-    const SpooledStream stream = SpoolFile(item, spool.Stream(), spool.Path(), meter);
-    archive.files.push_back(ArchiveMember{item.name, static_cast<std::int64_t>(item.size),
-                                          static_cast<std::int64_t>(stream.compressed),
-                                          static_cast<std::uint32_t>(item.attributes), item.date, stream.crc});
-    archive.bytes += stream.compressed;
-    // Refused early, before the spool grows any further than the format allows.
-    if (stubBytes + archive.bytes >= static_cast<std::uint64_t>(MaxProgramFileSize)) {
-      throw ToolError("the installer would reach 2 GiB, more than the format holds");
+                            const BuildOptions& options, StreamSpool& spool, ProgressMeter& meter) {
+  std::vector<std::size_t> order(items.size() + 1);
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(items.size()),
+                   [&](std::size_t a, std::size_t b) { return items[a].size > items[b].size; });
+  const std::size_t configurationIndex = items.size();
+  std::vector<std::uint32_t> crcs(items.size());  // each written by the one worker of its file
+  spool.CompressAll(order.size(), order, options.workers, [&](std::size_t index, const ByteSink& sink) {
+    if (index < configurationIndex) {
+      crcs[index] = CompressFile(items[index], sink, options.level, spool, meter);
+      return;
     }
-  }
-  std::size_t read = 0;
-  const ByteReader reader = [&](std::span<std::uint8_t> buffer) -> std::size_t {
-    const std::size_t count = std::min(buffer.size(), configuration.size() - read);
-    std::copy_n(configuration.data() + read, count, buffer.data());
-    read += count;
-    return count;
-  };
-  const std::uint64_t compressed = SpoolStream(reader, spool.Stream(), spool.Path());
-  archive.bytes += compressed;
-  archive.configuration = ArchiveMember{ConfigurationName, static_cast<std::int64_t>(configuration.size()),
-                                        static_cast<std::int64_t>(compressed), ConfigurationAttributes,
-                                        LatestDate(archive.files),
-                                        Crc32(std::span(reinterpret_cast<const std::uint8_t*>(configuration.data()), configuration.size()))};
-  return archive;
-}
+    std::size_t read = 0;
+    const ByteReader reader = [&](std::span<std::uint8_t> buffer) -> std::size_t {
+      const std::size_t count = std::min(buffer.size(), configuration.size() - read);
+      std::copy_n(configuration.data() + read, count, buffer.data());
+      read += count;
+      return count;
+    };
+    EncodeStreamWith(reader, sink, options.level);
+  });
 
-// Hands the spooled streams to consume in pieces, from the start of the spool.
-template <class Consumer>
-void ReadSpool(ScratchFile& spool, std::uint64_t spooledBytes, const Consumer& consume) {
-  std::fstream& spooled = spool.Stream();
-  spooled.flush();
-  spooled.clear();
-  spooled.seekg(0);
-  std::vector<std::uint8_t> buffer(ReadChunk);
-  for (std::uint64_t left = spooledBytes; left > 0;) {
-    const auto piece = static_cast<std::streamsize>(std::min<std::uint64_t>(left, buffer.size()));
-    ThrowIfInterrupted();
-    spooled.read(reinterpret_cast<char*>(buffer.data()), piece);
-    if (spooled.gcount() != piece) throw ToolError("cannot read back the temporary file " + Utf8FromPath(spool.Path()));
-    consume(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(piece)));
-    left -= static_cast<std::uint64_t>(piece);
+  SpooledArchive archive;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const InputItem& item = items[i];
+    archive.files.push_back(ArchiveMember{item.name, static_cast<std::int64_t>(item.size),
+                                          static_cast<std::int64_t>(spool.Size(i)),
+                                          static_cast<std::uint32_t>(item.attributes), item.date, crcs[i]});
   }
+  archive.configuration = ArchiveMember{
+      ConfigurationName, static_cast<std::int64_t>(configuration.size()),
+      static_cast<std::int64_t>(spool.Size(configurationIndex)), ConfigurationAttributes, LatestDate(archive.files),
+      Crc32(std::span(reinterpret_cast<const std::uint8_t*>(configuration.data()), configuration.size()))};
+  return archive;
 }
 
 // Stub, catalog, spooled streams and integrity record into the output, front to back. A PE stub's CheckSum
 // covers the whole file, so it is computed over the same bytes first: the output is never
 // sought back, and a device or a pipe can take it.
-void WriteInstaller(OutputFile& output, FreshStub& stub, const CatalogLayout& layout, ScratchFile& spool,
-                    std::uint64_t spooledBytes) {
+void WriteInstaller(OutputFile& output, FreshStub& stub, const CatalogLayout& layout, StreamSpool& spool) {
   if (stub.image.hasChecksum) {
     PeChecksum checksum;
     checksum.Add(stub.bytes);
     checksum.Add(layout.Catalog);
-    ReadSpool(spool, spooledBytes, [&](std::span<const std::uint8_t> bytes) { checksum.Add(bytes); });
+    spool.ReadBack([&](std::span<const std::uint8_t> bytes) { checksum.Add(bytes); });
     checksum.Add(layout.IntegrityRecord);
     StoreChecksum(stub.bytes, stub.image, checksum.Finish());
   }
   output.Write(stub.bytes);
   output.Write(layout.Catalog);
-  ReadSpool(spool, spooledBytes, [&](std::span<const std::uint8_t> bytes) { output.Write(bytes); });
+  spool.ReadBack([&](std::span<const std::uint8_t> bytes) { output.Write(bytes); });
   output.Write(layout.IntegrityRecord);
 }
 
@@ -253,13 +230,15 @@ BuildSummary BuildInstaller(const BuildOptions& options) {
   for (const InputItem& item : items) summary.originalBytes += item.size;
 
   OutputFile output(options.output, OutputKind::Program);
-  ScratchFile spool(output.ScratchFolder());
+  ScratchFile scratch(output.ScratchFolder());
+  StreamSpool spool(scratch, static_cast<std::uint64_t>(MaxProgramFileSize) - summary.stubBytes,
+                    "the installer would reach 2 GiB, more than the format holds");
   SpooledArchive archive;
   {
     ProgressMeter meter(!options.quiet, items.size(), summary.originalBytes);
-    archive = SpoolArchive(items, configuration, summary.stubBytes, spool, meter);
+    archive = SpoolArchive(items, configuration, options, spool, meter);
   }
-  summary.compressedBytes = archive.bytes;
+  summary.compressedBytes = spool.Bytes();
 
   // The catalog, with the exact sizes; it refuses a file that would reach 2 GiB.
   CatalogLayout layout;
@@ -271,7 +250,7 @@ BuildSummary BuildInstaller(const BuildOptions& options) {
   summary.archiveOffset = static_cast<std::int32_t>(summary.stubBytes);
   PatchArchiveOffset(stub.bytes, stub.image, static_cast<std::uint32_t>(summary.archiveOffset));
 
-  WriteInstaller(output, stub, layout, spool, archive.bytes);
+  WriteInstaller(output, stub, layout, spool);
   output.Commit();
   summary.totalBytes = static_cast<std::uint64_t>(layout.FileSize);
   return summary;

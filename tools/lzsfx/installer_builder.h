@@ -4,8 +4,9 @@
 //
 // Order of work: everything that can be checked is checked before the output is created
 // (stub, inputs, names, the executable, the configuration values); each file is then
-// compressed once into a spool file beside the output (memory stays bounded whatever the
-// sizes; the spool has no name while it is used), the 2 GiB limit is checked with the
+// compressed once into a spool file beside the output, several at a time (StreamSpool:
+// memory stays bounded whatever the sizes, the bytes are the same for any number of
+// workers; the spool has no name while it is used), the 2 GiB limit is checked with the
 // exact catalog, and stub, catalog and spooled streams are written front to back. A PE
 // stub gets its CheckSum computed over the finished file's bytes before they are written.
 #pragma once
@@ -18,6 +19,7 @@
 
 #include "file_date.h"
 #include "installer_branding.h"
+#include "lzhuf/lzhuf_encoder.h"
 
 namespace lzsfx::tool {
 
@@ -40,6 +42,8 @@ struct BuildOptions {
   DatePolicy dates;  // SOURCE_DATE_EPOCH
   bool quiet = false;
   Branding branding;  // resources written into a Windows stub's copy
+  int level = DefaultLevel;  // of the encoder
+  unsigned workers = 1;      // files compressed at once
 };
 
 struct BuildSummary {

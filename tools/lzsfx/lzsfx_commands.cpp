@@ -15,6 +15,7 @@
 #include "json_text.h"
 #include "platform/files.h"
 #include "stream_codec.h"
+#include "stream_spool.h"
 #include "tool_files.h"
 
 namespace lzsfx::tool {
@@ -60,9 +61,32 @@ const std::vector<OptionDefinition> CreateOptions = {
     {"execution-level", 0, true, "LEVEL", "asInvoker (default), highestAvailable or requireAdministrator"},
     {"texts", 0, true, "FILE", "the window's and messages' texts from FILE (see examples/texts-en.txt)"},
     CodePageOption,
+    {"level", 0, true, "N", "compression level 1 (fastest) to 9 (smallest); default 6"},
+    {"fast", 0, false, nullptr, "the same as --level 1"},
+    {"best", 0, false, nullptr, "the same as --level 9"},
+    {"jobs", 'j', true, "N", "files compressed at once (default: the processors); same bytes for any N"},
     {"quiet", 'q', false, nullptr, "no progress and no summary"},
     HelpOption,
 };
+
+// --level N, --fast or --best; one of them at most.
+int LevelOf(const CommandLine& line) {
+  const int given = line.Has("level") + line.Has("fast") + line.Has("best");
+  if (given > 1) throw UsageError("give one of --level, --fast and --best");
+  if (line.Has("fast")) return MinLevel;
+  if (line.Has("best")) return MaxLevel;
+  const int level = line.IntegerValue("level", DefaultLevel);
+  if (level < MinLevel || level > MaxLevel) {
+    throw UsageError("--level must be " + std::to_string(MinLevel) + " to " + std::to_string(MaxLevel));
+  }
+  return level;
+}
+
+unsigned WorkersOf(const CommandLine& line) {
+  const int workers = line.IntegerValue("jobs", static_cast<int>(StreamSpool::DefaultWorkers()));
+  if (workers < 1) throw UsageError("-j needs a number of at least 1");
+  return static_cast<unsigned>(workers);
+}
 
 constexpr const char* CreateUsage =
     "usage: lzsfx create -o OUT [options] INPUT...\n"
@@ -135,6 +159,8 @@ int RunCreate(const CommandContext& context) {
     }
   }
   if (const auto texts = line.Value("texts")) options.branding.texts = PathFromArgument(*texts);
+  options.level = LevelOf(line);
+  options.workers = WorkersOf(line);
 
   const BuildSummary summary = BuildInstaller(options);
   if (!options.quiet) {
@@ -428,7 +454,7 @@ int RunCodec(const CommandContext& context, bool compress) {
     }
   };
   try {
-    compress ? EncodeStreamWith(reader, sink) : DecodeStreamWith(reader, sink);
+    compress ? EncodeStreamWith(reader, sink, DefaultLevel) : DecodeStreamWith(reader, sink);
   } catch (...) {
     if (in != stdin) std::fclose(in);
     throw;

@@ -54,8 +54,8 @@ std::uint64_t DecodeStreamWith(const ByteReader& reader, const ByteSink& sink) {
   return context.decoded;
 }
 
-std::uint64_t EncodeStreamWith(const ByteReader& reader, const ByteSink& sink) {
-  LzhufEncoder encoder([&](const std::uint8_t* data, std::size_t size) { sink(std::span(data, size)); });
+std::uint64_t EncodeStreamWith(const ByteReader& reader, const ByteSink& sink, int level) {
+  LzhufEncoder encoder([&](const std::uint8_t* data, std::size_t size) { sink(std::span(data, size)); }, level);
   std::vector<std::uint8_t> buffer(EncodeChunk);
   while (const std::size_t got = reader(buffer)) encoder.Write(buffer.data(), got);
   encoder.Finish();

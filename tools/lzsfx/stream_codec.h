@@ -18,8 +18,9 @@ using ByteSink = std::function<void(std::span<const std::uint8_t>)>;
 // An exception thrown by reader or sink stops the decoding and is thrown again from here.
 std::uint64_t DecodeStreamWith(const ByteReader& reader, const ByteSink& sink);
 
-// Encodes everything reader gives as one stream; gives the number of compressed bytes,
-// all of which went to sink. Exceptions of reader or sink pass out.
-std::uint64_t EncodeStreamWith(const ByteReader& reader, const ByteSink& sink);
+// Encodes everything reader gives as one stream at the encoder's level (MinLevel..MaxLevel
+// of lzhuf_encoder.h); gives the number of compressed bytes, all of which went to sink.
+// Exceptions of reader or sink pass out.
+std::uint64_t EncodeStreamWith(const ByteReader& reader, const ByteSink& sink, int level);
 
 }  // namespace lzsfx::tool
