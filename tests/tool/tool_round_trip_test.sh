@@ -105,6 +105,20 @@ done
 cmp -s repro-JST-9 repro-EST5EDT || fail "SOURCE_DATE_EPOCH builds differ between time zones"
 "$lzsfx" list repro-JST-9 | grep -q "2000-01-01 00:00:00.*repetitive.txt" || fail "a date after SOURCE_DATE_EPOCH was not clamped"
 "$lzsfx" list repro-JST-9 | grep -q "1999-02-10 .*café.txt" || fail "a date before SOURCE_DATE_EPOCH changed"
+# Built-in stubs: a Windows one for NAME.exe when the build has it, --target picks one, the
+# summary names it, and a stub that does not suit the name is a warning.
+"$lzsfx" create -o built-in.exe tree >summary.txt 2>warnings.txt
+case $? in
+  0) "$lzsfx" list built-in.exe | grep -q "^PE32 stub" || fail "NAME.exe did not get the 32-bit Windows stub"
+     grep -q "stub: the built-in 32-bit Windows stub" summary.txt || fail "the summary does not name the stub: $(cat summary.txt)"
+     [ ! -s warnings.txt ] || fail "a fitting stub and name gave a warning: $(cat warnings.txt)" ;;
+  *) grep -q "no Windows stub built in" warnings.txt || fail "NAME.exe without a built-in Windows stub: $(cat warnings.txt)" ;;
+esac
+"$lzsfx" create -q --target linux -o linux-setup --exec run.sh --params "one two" tree 2>warnings.txt || fail "create --target linux"
+cmp -s setup linux-setup || fail "--target linux is not the build's stub"
+[ ! -s warnings.txt ] || fail "a Linux stub without .exe gave a warning: $(cat warnings.txt)"
+"$lzsfx" create -q --target linux -o linux-setup.exe tree 2>warnings.txt || fail "create --target linux -o .exe"
+grep -q "warning: .*ends in .exe, but it is a Linux program" warnings.txt || fail "no warning for a Linux stub named .exe"
 
 # The host stub itself: unpacks into TMPDIR and starts run.sh.
 mkdir tmp
@@ -154,6 +168,8 @@ rm -rf huge
 [ -z "$(leftovers .)" ] || fail "temporary files left behind: $(leftovers .)"
 expect_failure 2 "required" "create without -o" -- "$lzsfx" create tree
 expect_failure 2 "unknown option" "unknown option" -- "$lzsfx" list --bogus setup
+expect_failure 2 "--target is windows" "unknown target" -- "$lzsfx" create -o x --target mac tree
+expect_failure 2 "not both" "stub and target" -- "$lzsfx" create -o x --target linux --stub "$stub" tree
 expect_failure 2 "--level must be" "level out of range" -- "$lzsfx" create -o x --level 10 tree
 expect_failure 2 "one of --level" "two levels" -- "$lzsfx" create -o x --fast --best tree
 expect_failure 2 "at least 1" "no workers" -- "$lzsfx" create -o x -j0 tree

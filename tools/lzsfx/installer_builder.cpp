@@ -104,13 +104,17 @@ struct FreshStub {
 };
 
 // The stub: a fresh one, nothing appended, not signed; branded when asked.
-FreshStub ReadFreshStub(const fs::path& path, const Branding& branding) {
-  FreshStub stub{ReadWholeFile(path), {}};
+FreshStub ReadFreshStub(const BuildOptions& options) {
+  const Branding& branding = options.branding;
+  const bool embedded = !options.stubBytes.empty();
+  FreshStub stub{embedded ? std::vector<std::uint8_t>(options.stubBytes.begin(), options.stubBytes.end())
+                          : ReadWholeFile(options.stub),
+                 {}};
   try {
     stub.image = InspectImage(MemoryByteSource(stub.bytes));
     CheckFreshStub(stub.image, stub.bytes.size());
   } catch (const StubImageError& e) {
-    throw ToolError("stub " + Utf8FromPath(path) + ": " + e.what());
+    throw ToolError("stub " + (embedded ? options.stubName : Utf8FromPath(options.stub)) + ": " + e.what());
   }
   if (branding.Empty()) return stub;
   if (!stub.image.IsPe()) throw ToolError("an icon, version information, execution level or texts need a Windows stub");
@@ -220,12 +224,13 @@ BuildSummary BuildInstaller(const BuildOptions& options) {
   if (options.output.filename().empty()) throw ToolError("-o needs a file name");
 
   // Everything that can be checked is checked before anything is written.
-  FreshStub stub = ReadFreshStub(options.stub, options.branding);
+  FreshStub stub = ReadFreshStub(options);
   const std::vector<InputItem> items = CollectInputs(options.inputs, options.codePage, options.output, options.dates);
   const std::string configuration = CheckedConfiguration(options, items);
 
   BuildSummary summary;
   summary.stubBytes = stub.bytes.size();
+  summary.stubFormat = stub.image.format;
   summary.files = items.size();
   for (const InputItem& item : items) summary.originalBytes += item.size;
 

@@ -14,12 +14,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "file_date.h"
 #include "installer_branding.h"
 #include "lzhuf/lzhuf_encoder.h"
+#include "stub_image.h"
 
 namespace lzsfx::tool {
 
@@ -29,7 +31,9 @@ inline constexpr std::size_t MaxConfigurationValue = 259;       // bytes the stu
 
 struct BuildOptions {
   std::filesystem::path output;
-  std::filesystem::path stub;
+  std::filesystem::path stub;                // the stub file, unless stubBytes is given
+  std::span<const std::uint8_t> stubBytes;   // a stub built into the tool
+  std::string stubName;                      // names stubBytes in messages
   std::vector<std::string> inputs;    // UTF-8 paths
   std::optional<std::string> executable;  // UTF-8, relative to the destination
   std::optional<std::string> parameters;
@@ -51,6 +55,7 @@ struct BuildSummary {
   std::uint64_t originalBytes = 0;
   std::uint64_t compressedBytes = 0;  // of all streams, the configuration's included
   std::uint64_t stubBytes = 0;
+  ImageFormat stubFormat = ImageFormat::Pe32;
   std::uint64_t totalBytes = 0;       // of the finished file
   std::int32_t archiveOffset = 0;
 };

@@ -7,6 +7,7 @@
 
 #include "command_line.h"
 #include "common/code_page.h"
+#include "embedded_stubs.h"
 #include "entry_extractor.h"
 #include "file_date.h"
 #include "installer_branding.h"
@@ -48,7 +49,8 @@ const std::string& SingleOperand(const CommandLine& line, const char* what) {
 
 const std::vector<OptionDefinition> CreateOptions = {
     {"output", 'o', true, "OUT", "the installer to write (required)"},
-    {"stub", 0, true, "FILE", "the stub program (default: $LZSFX_STUB, lzsfx-stub[.exe] beside lzsfx, or the build's)"},
+    {"stub", 0, true, "FILE", "the stub program (default: $LZSFX_STUB, else a built-in one, see --target)"},
+    {"target", 0, true, "NAME", "built-in stub: windows, windows64 or linux (default: windows for OUT.exe, else this system's)"},
     {"exec", 'e', true, "PATH", "program to start, relative to the destination; must be stored"},
     {"params", 'p', true, "TEXT", "command-line parameters for it (<AD> <WD> <SD> <TD> are expanded)"},
     {"allow-missing-exec", 0, false, nullptr, "accept an --exec that is not among the stored files"},
@@ -97,31 +99,68 @@ constexpr const char* CreateUsage =
     "stored relative to the folder. Empty folders are kept. Names are stored sorted, so\n"
     "the same tree always gives the same bytes. The output appears only when complete.\n";
 
-#ifndef LZSFX_BUILD_STUB
-#define LZSFX_BUILD_STUB ""
-#endif
-
-fs::path ProgramDirectory(const std::string& programPath) {
-  std::error_code error;
-  // /proc/self/exe is the running program on Linux; elsewhere argv[0] says where it is.
-  const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (!error) return self.parent_path();
-  return fs::absolute(fs::path(programPath), error).parent_path();
+// Whether name ends in ".exe", in any letter case.
+bool HasExeExtension(const fs::path& name) {
+  std::string extension = name.extension().string();
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return extension == ".exe";
 }
 
-fs::path DefaultStub(const std::string& programPath) {
-  if (const char* fromEnvironment = std::getenv("LZSFX_STUB"); fromEnvironment && *fromEnvironment) {
-    return PathFromArgument(fromEnvironment);
+std::string EmbeddedTargetNames() {
+  std::string names;
+  for (const EmbeddedStub& stub : EmbeddedStubs()) names += (names.empty() ? "" : ", ") + std::string(stub.target);
+  return names;
+}
+
+// The stub: --stub FILE, --target NAME, $LZSFX_STUB, or the built-in stub that suits the
+// output's name (a Windows stub for NAME.exe, this system's otherwise).
+void ChooseStub(const CommandLine& line, BuildOptions& options) {
+  if (line.Has("stub") && line.Has("target")) throw UsageError("give --stub or --target, not both");
+  if (line.Has("stub")) {
+    options.stub = PathFromArgument(*line.Value("stub"));
+    options.stubName = Utf8FromPath(options.stub);
+    return;
   }
-  std::vector<fs::path> candidates;
-  const fs::path directory = ProgramDirectory(programPath);
-  for (const char* name : {"lzsfx-stub.exe", "lzsfx-stub"}) candidates.push_back(directory / name);
-  if (*LZSFX_BUILD_STUB) candidates.push_back(PathFromArgument(LZSFX_BUILD_STUB));
-  for (const fs::path& candidate : candidates) {
-    std::error_code error;
-    if (fs::is_regular_file(candidate, error)) return candidate;
+  const char* fromEnvironment = std::getenv("LZSFX_STUB");
+  if (!line.Has("target") && fromEnvironment && *fromEnvironment) {
+    options.stub = PathFromArgument(fromEnvironment);
+    options.stubName = Utf8FromPath(options.stub) + " (from LZSFX_STUB)";
+    return;
   }
-  throw ToolError("no stub found beside lzsfx or in the build; name one with --stub FILE");
+  std::string target;
+  if (line.Has("target")) {
+    target = *line.Value("target");
+    if (target != "windows" && target != "windows64" && target != "linux") {
+      throw UsageError("--target is windows, windows64 or linux, not \"" + target + "\"");
+    }
+  } else {
+    target = HasExeExtension(options.output) && FindEmbeddedStub("windows") ? "windows" : NativeStubTarget();
+    if (HasExeExtension(options.output) && target == "linux") {
+      throw ToolError("this lzsfx has no Windows stub built in (it was built without mingw-w64); name one with "
+                      "--stub FILE, or give --target linux for a Linux installer");
+    }
+  }
+  const EmbeddedStub* stub = FindEmbeddedStub(target);
+  if (stub == nullptr) {
+    throw ToolError("this lzsfx has no " + target + " stub built in (it has: " + EmbeddedTargetNames() +
+                    "); name one with --stub FILE");
+  }
+  options.stubBytes = stub->bytes;
+  options.stubName = "the built-in " + std::string(stub->description) + " stub";
+}
+
+// A Windows program needs the .exe name to start by a double click, and a Linux one
+// would be taken for a Windows program with it.
+void WarnOfStubAndName(const BuildOptions& options, ImageFormat format) {
+  const bool windows = format == ImageFormat::Pe32 || format == ImageFormat::Pe32Plus;
+  const bool exe = HasExeExtension(options.output);
+  if (windows && !exe) {
+    std::fprintf(stderr, "lzsfx: warning: %s is a Windows program, but its name does not end in .exe\n",
+                 Utf8FromPath(options.output).c_str());
+  } else if (!windows && exe) {
+    std::fprintf(stderr, "lzsfx: warning: %s ends in .exe, but it is a Linux program (%s)\n",
+                 Utf8FromPath(options.output).c_str(), options.stubName.c_str());
+  }
 }
 
 }  // namespace
@@ -135,7 +174,7 @@ int RunCreate(const CommandContext& context) {
   if (line.Operands().empty()) throw UsageError("no INPUT files or folders given");
   options.output = PathFromArgument(*output);
   options.inputs = line.Operands();
-  options.stub = line.Has("stub") ? PathFromArgument(*line.Value("stub")) : DefaultStub(context.programPath);
+  ChooseStub(line, options);
   if (const auto exec = line.Value("exec")) options.executable = ArgumentToUtf8(*exec);
   if (const auto params = line.Value("params")) options.parameters = ArgumentToUtf8(*params);
   options.allowMissingExecutable = line.Has("allow-missing-exec");
@@ -163,6 +202,7 @@ int RunCreate(const CommandContext& context) {
   options.workers = WorkersOf(line);
 
   const BuildSummary summary = BuildInstaller(options);
+  WarnOfStubAndName(options, summary.stubFormat);
   if (!options.quiet) {
     const double ratio = summary.originalBytes ? 100.0 * static_cast<double>(summary.compressedBytes) /
                                                      static_cast<double>(summary.originalBytes)
@@ -172,6 +212,7 @@ int RunCreate(const CommandContext& context) {
                 static_cast<unsigned long long>(summary.originalBytes),
                 static_cast<unsigned long long>(summary.compressedBytes), ratio,
                 static_cast<unsigned long long>(summary.stubBytes), static_cast<unsigned long long>(summary.totalBytes));
+    std::printf("stub: %s (%s)\n", options.stubName.c_str(), ImageFormatName(summary.stubFormat));
   }
   return ExitOk;
 }
