@@ -51,12 +51,13 @@ bool OptionValue(const std::string& configPath, const char* key) {
 }
 
 // One run, reporting to whatever State.ProgressWindow is.
-std::string ExtractArchive(const std::string& destination) {
+std::string ExtractArchive(const std::string& destination, bool& archiveFailed) {
   State.Aborted = false;
   State.FirstProgress = true;
 
   EntryTableReset();
   RunResources resources;
+  archiveFailed = true;
   if (!ReadCatalog()) return {};
   const std::int32_t count = EntryTableCount();
 
@@ -65,6 +66,7 @@ std::string ExtractArchive(const std::string& destination) {
 
   if (!OpenArchive()) return {};
   resources.ArchiveOpened();
+  archiveFailed = false;
   // Everything of the run is written below the destination, and never through a link
   // that someone placed there.
   platform::SetWriteRoot(destination);
@@ -88,9 +90,11 @@ std::string ExtractArchive(const std::string& destination) {
 
 }  // namespace
 
-std::string RunExtraction(ProgressDialog* window, const std::string& destination) {
+std::string RunExtraction(ProgressDialog* window, const std::string& destination, bool* archiveFailed) {
   State.ProgressWindow = window;
-  std::string command = ExtractArchive(destination);
+  bool failed = false;
+  std::string command = ExtractArchive(destination, failed);
+  if (archiveFailed != nullptr) *archiveFailed = failed;
   // The caller closes the window next. After a failure it stays set: the window is still up
   // behind the failure report and repaints its bar from it.
   State.ProgressWindow = nullptr;

@@ -29,8 +29,10 @@ struct Configuration {
 
 // Runs the extraction below destination (with or without its trailing '\'), reporting to
 // window (State.ProgressWindow, cleared again at the end unless a failure passes through);
-// gives the launch command, empty when nothing is to be started.
-std::string RunExtraction(ProgressDialog* window, const std::string& destination);
+// gives the launch command, empty when nothing is to be started. archiveFailed, when
+// given, tells whether the run ended at a bad catalog or an archive that could not be
+// opened (after their message box), so that the program can end with a failure.
+std::string RunExtraction(ProgressDialog* window, const std::string& destination, bool* archiveFailed = nullptr);
 
 // Reads the configuration file at configPath: Executable (appended to the destination),
 // Parameters (after one blank, only with an Executable), and the four options, each off

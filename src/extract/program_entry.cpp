@@ -57,8 +57,11 @@ int RunProgram() {
   try {
     ProgressDialog* dialog = window.Open();
     const std::string destination = TempDir();
-    const std::string command = RunExtraction(dialog, destination);
+    bool archiveFailed = false;
+    const std::string command = RunExtraction(dialog, destination, &archiveFailed);
     window.Close();
+    // A bad catalog has been reported in its message box; a script sees it in the exit code.
+    if (archiveFailed) return ExitFailure;
     if (command.empty()) return ExitNormal;
     return Launch(ExpandPlaceholders(command));
   } catch (...) {

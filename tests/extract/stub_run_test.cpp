@@ -547,10 +547,17 @@ Fixture PlainFiles() {
 
 const BrokenRow BrokenRows[] = {
     {"bad catalog",
-     [](const ByteBuffer& stub) { return WithOffsetText(BuildSelfExtractor(stub, PlainFiles()), "000000001"); }, 0,
+     [](const ByteBuffer& stub) { return WithOffsetText(BuildSelfExtractor(stub, PlainFiles()), "000000001"); }, 1,
      "Archive read error", "This is not a valid archive"},
     {"catalog without entries",
-     [](const ByteBuffer& stub) { return Assemble(stub, {}); }, 0, "Archive read error", "This is not a valid archive"},
+     [](const ByteBuffer& stub) { return Assemble(stub, {}); }, 1, "Archive read error", "This is not a valid archive"},
+    {"configuration entry over the limit",
+     [](const ByteBuffer& stub) {
+       ArchiveParts parts = Compress(PlainFiles());
+       parts.Entries.back().OriginalSize = MaxConfigurationSize + 1;
+       return Assemble(stub, parts);
+     },
+     1, "Archive read error", "This is not a valid archive"},
     {"offset text that does not convert",
      [](const ByteBuffer& stub) { return WithOffsetText(BuildSelfExtractor(stub, PlainFiles()), "12345678x"); }, 1,
      "Chyba aplikace", "EConvertError"},
@@ -582,6 +589,11 @@ TEST_F(StubRun, BrokenArchivesStartNothing) {
     std::string part = row.textPart;
     if (part.starts_with("$TMP")) part = CoreTmp() + part.substr(4);
     EXPECT_NE(result.boxes[0].text.find(part), std::string::npos) << result.boxes[0].text;
+    // No terminal answered the box: its text reached stderr.
+    EXPECT_NE(ReadText(work_ / "output.txt").find(row.caption), std::string::npos);
+    if (row.caption == std::string("Archive read error")) {
+      EXPECT_TRUE(fs::is_empty(tmp())) << "nothing unpacked";
+    }
   }
 }
 
@@ -647,7 +659,7 @@ TEST_F(StubRun, ProgramPathWithoutAnsiFormIsNotRead) {
   fs::create_directory(work_ / "ct");
   WriteWholeFile((work_ / "ct/setup-sfx").string(), program);  // the look-alike
   const RunResult result = Run(program, {.programName = "\xC4\x8Dt/setup-sfx"});  // c with caron
-  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.exitCode, 1);
   EXPECT_TRUE(result.launches.empty());
   ASSERT_EQ(result.boxes.size(), 1u);
   EXPECT_EQ(result.boxes[0].text, "This is not a valid archive");

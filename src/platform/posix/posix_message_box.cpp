@@ -1,7 +1,7 @@
 // MessageBoxA on POSIX. The answer comes, in this order of precedence, from the answers
 // scripted in-process (posix_test_hooks.h), from LZSFX_MESSAGEBOX_ANSWERS, or from the
-// user at the controlling terminal; without a terminal the box cannot be shown and the
-// result is 0. Every box is recorded in-process and, with LZSFX_MESSAGEBOX_LOG, logged.
+// user at the controlling terminal; without a terminal the box cannot be shown, the
+// result is 0 and its caption and text are written to stderr. Every box is recorded in-process and, with LZSFX_MESSAGEBOX_LOG, logged.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -145,6 +145,11 @@ int AskOnTerminal(const std::string& text, const std::string& caption, unsigned 
 int ShowMessageBox(const std::string& text, const std::string& caption, unsigned style) {
   const std::optional<int> scripted = ScriptedAnswer();
   const int result = scripted ? *scripted : AskOnTerminal(text, caption, style);
+  // Without a terminal the box cannot be shown; its text goes to stderr, so that what
+  // went wrong is seen wherever the stub was started.
+  if (result == 0) {
+    WriteAll(STDERR_FILENO, detail::AnsiToUtf8(caption) + ": " + detail::AnsiToUtf8(text) + "\n");
+  }
   detail::Hooks().messageBoxes.push_back({style, caption, text, result});
   char styleText[16];
   std::snprintf(styleText, sizeof styleText, "0x%X", style);
