@@ -24,6 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const OptionDefinition LevelOption{"level", 0, true, "N", "compression level 1 (fastest) to 9 (smallest); default 6"};
+const OptionDefinition FastOption{"fast", 0, false, nullptr, "the same as --level 1"};
+const OptionDefinition BestOption{"best", 0, false, nullptr, "the same as --level 9"};
 const OptionDefinition HelpOption{"help", 'h', false, nullptr, "show this text"};
 const OptionDefinition CodePageOption{"codepage", 0, true, "N", "code page of stored names (default 1252)"};
 
@@ -63,9 +66,9 @@ const std::vector<OptionDefinition> CreateOptions = {
     {"execution-level", 0, true, "LEVEL", "asInvoker (default), highestAvailable or requireAdministrator"},
     {"texts", 0, true, "FILE", "the window's and messages' texts from FILE (see examples/texts-en.txt)"},
     CodePageOption,
-    {"level", 0, true, "N", "compression level 1 (fastest) to 9 (smallest); default 6"},
-    {"fast", 0, false, nullptr, "the same as --level 1"},
-    {"best", 0, false, nullptr, "the same as --level 9"},
+    LevelOption,
+    FastOption,
+    BestOption,
     {"jobs", 'j', true, "N", "files compressed at once (default: the processors); same bytes for any N"},
     {"quiet", 'q', false, nullptr, "no progress and no summary"},
     HelpOption,
@@ -452,6 +455,9 @@ namespace {
 const std::vector<OptionDefinition> CodecOptions = {
     {"input", 'i', true, "FILE", "read from FILE instead of stdin"},
     {"output", 'o', true, "FILE", "write to FILE instead of stdout"},
+    LevelOption,
+    FastOption,
+    BestOption,
     HelpOption,
 };
 
@@ -466,10 +472,14 @@ std::FILE* BinaryStandardStream(std::FILE* stream, const char* mode, const char*
 
 int RunCodec(const CommandContext& context, bool compress) {
   const CommandLine line(context.arguments, CodecOptions);
-  const char* usage = compress ? "usage: lzsfx compress [-i FILE] [-o FILE]\n\nWrites one raw LZHUF stream of the input.\n"
+  const char* usage = compress ? "usage: lzsfx compress [-i FILE] [-o FILE] [--level N]\n\nWrites one raw LZHUF stream of the input.\n"
                                : "usage: lzsfx decompress [-i FILE] [-o FILE]\n\nDecodes one raw LZHUF stream.\n";
   if (HandleHelp(line, usage, CodecOptions)) return ExitOk;
   if (!line.Operands().empty()) throw UsageError("unexpected argument " + line.Operands().front());
+  if (!compress && (line.Has("level") || line.Has("fast") || line.Has("best"))) {
+    throw UsageError("decompress takes no level: every level decodes the same way");
+  }
+  const int level = LevelOf(line);
 
   std::FILE* in = nullptr;
   if (const auto path = line.Value("input")) {
@@ -495,7 +505,7 @@ int RunCodec(const CommandContext& context, bool compress) {
     }
   };
   try {
-    compress ? EncodeStreamWith(reader, sink, DefaultLevel) : DecodeStreamWith(reader, sink);
+    compress ? EncodeStreamWith(reader, sink, level) : DecodeStreamWith(reader, sink);
   } catch (...) {
     if (in != stdin) std::fclose(in);
     throw;
