@@ -14,7 +14,6 @@ inline constexpr int ExitUsage = 2;
 
 struct CommandContext {
   std::vector<std::string> arguments;
-  std::string programPath;  // the tool's own file, for finding the stub beside it
 };
 
 int RunCreate(const CommandContext& context);

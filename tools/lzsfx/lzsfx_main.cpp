@@ -59,7 +59,7 @@ int Dispatch(int argc, char** argv) {
   for (const Command& command : Commands) {
     if (name != command.name) continue;
     try {
-      const CommandContext context{ExpandResponseFiles(std::vector<std::string>(argv + 2, argv + argc)), argv[0]};
+      const CommandContext context{ExpandResponseFiles(std::vector<std::string>(argv + 2, argv + argc))};
       return command.run(context);
     } catch (const UsageError& e) {
       std::fprintf(stderr, "lzsfx %s: %s\n(see lzsfx %s --help)\n", command.name, e.what(), command.name);
