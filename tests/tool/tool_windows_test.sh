@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows tool and the 64-bit stub under wine64:
-#   1. lzsfx.exe builds an installer from a payload with the sample program; its CheckSum
+#   1. lzsfx.exe builds an installer from a payload with the sample program (the same bytes
+#      with its built-in stub on two threads); its CheckSum
 #      is right (a second reader), and lzsfx.exe tests and lists it;
 #   2. the installer signed afterwards (osslsigncode, a throw-away CA made by openssl)
 #      verifies, still lists, tests and extracts, and cannot serve as a stub;
@@ -30,6 +31,9 @@ read -r magic stored computed < <(python3 "$here/pe_checksum.py" setup.exe)
 [ "$stored" = "$computed" ] || fail "CheckSum $stored, computed $computed"
 lzsfx test -q setup.exe || fail "test under wine"
 lzsfx list setup.exe | tr -d '\r' | grep -qx "  Executable=hello.exe" || fail "list under wine"
+# The same build with the tool's built-in stub (this one), on two threads: the same bytes.
+lzsfx create -q -j 2 -o builtin.exe --exec hello.exe --params "--close-after 1" payload || fail "create -j 2 under wine"
+cmp -s setup.exe builtin.exe || fail "the built-in stub on two threads gives other bytes"
 
 # 2. Sign after building.
 if command -v osslsigncode >/dev/null && command -v openssl >/dev/null; then
