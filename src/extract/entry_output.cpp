@@ -149,6 +149,12 @@ std::string ExtractEntry(std::int32_t index, const std::string& destination, con
   // Hostile archives: whatever the catalog reader let through, nothing is written outside
   // the destination, and sizes that no builder writes are refused.
   if (!IsSafeEntryName(entry.Name)) Raise<Exception>("The archive holds an unsafe file name: " + entry.Name);
+  // Without UseDirs the name lands cut to its file name part, and that to 255 characters:
+  // a cut could turn it into another name (NUL and blanks are the null device), so a
+  // name that would be cut is refused.
+  if (!options.UseDirs && DirectoryPart(entry.Name).size() + FileNamePart(entry.Name).size() != entry.Name.size()) {
+    Raise<Exception>("The archive holds a file name that is too long: " + entry.Name);
+  }
   if (entry.OriginalSize < 0 || entry.CompressedSize < 0 || entry.Offset < 0) {
     Raise<Exception>("The archive entry of " + entry.Name + " is damaged");
   }

@@ -13,7 +13,8 @@ namespace lzsfx::platform {
 void InitializeLocale();
 
 // Full path of the running program file (GetModuleFileNameA for the process's own
-// module), cut to bufferSize - 1 characters as a buffer of that size would cut it.
+// module) when it fits a buffer of bufferSize bytes; empty when it does not, since the
+// path cut to the buffer could name another file.
 std::string ProgramPath(std::size_t bufferSize);
 
 // GetTempPathA, GetWindowsDirectoryA, GetSystemDirectoryA into 260-byte buffers, the text

@@ -558,6 +558,14 @@ const BrokenRow BrokenRows[] = {
        return Assemble(stub, parts);
      },
      1, "Archive read error", "This is not a valid archive"},
+    {"name that its cut would make a device, without UseDirs",
+     [](const ByteBuffer& stub) {
+       Fixture fixture = PlainFiles();
+       fixture.Files.push_back({"DIR\\NUL" + std::string(252, ' ') + "X.TXT", "device"});
+       fixture.ConfigText = ConfigText({"UseDirs=0"});
+       return BuildSelfExtractor(stub, fixture);
+     },
+     1, "Chyba aplikace", "too long"},
     {"offset text that does not convert",
      [](const ByteBuffer& stub) { return WithOffsetText(BuildSelfExtractor(stub, PlainFiles()), "12345678x"); }, 1,
      "Chyba aplikace", "EConvertError"},
@@ -659,6 +667,26 @@ TEST_F(StubRun, ProgramPathWithoutAnsiFormIsNotRead) {
   fs::create_directory(work_ / "ct");
   WriteWholeFile((work_ / "ct/setup-sfx").string(), program);  // the look-alike
   const RunResult result = Run(program, {.programName = "\xC4\x8Dt/setup-sfx"});  // c with caron
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_TRUE(result.launches.empty());
+  ASSERT_EQ(result.boxes.size(), 1u);
+  EXPECT_EQ(result.boxes[0].text, "This is not a valid archive");
+  EXPECT_TRUE(fs::is_empty(tmp()));
+}
+
+// A program path longer than the stub's 255-byte buffer is not read cut short: there
+// another installer could lie in wait.
+TEST_F(StubRun, ProgramPathLongerThanItsBufferIsNotReadCut) {
+  constexpr std::size_t PathBufferCharacters = 254;
+  const std::size_t used = CorePath(work_).size() + 1;  // and the '\\' after it
+  const std::string folder(100, 'f');
+  ASSERT_LT(used + folder.size(), PathBufferCharacters - 1);
+  std::string name = folder + "/";
+  name.resize(PathBufferCharacters + 20 - used, 'n');
+  const std::string cut = name.substr(0, PathBufferCharacters - used);
+  fs::create_directories(work_ / folder);
+  WriteWholeFile((work_ / cut).string(), BuildSelfExtractor(HostStub(), PlainFiles()));  // the other installer
+  const RunResult result = Run(BuildSelfExtractor(HostStub(), PlainFiles()), {.programName = name});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_TRUE(result.launches.empty());
   ASSERT_EQ(result.boxes.size(), 1u);

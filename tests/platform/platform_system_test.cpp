@@ -32,15 +32,15 @@ TEST(PlatformSystemTest, DirectoriesAsTheSystemReportsThem) {
   }
 }
 
-TEST(PlatformSystemTest, ProgramPathIsCutAsItsBufferWould) {
+// A path that does not fit its buffer is no path: cut, it could name another file.
+TEST(PlatformSystemTest, ProgramPathThatDoesNotFitIsNone) {
   const std::string full = ProgramPath(260);
-  ASSERT_GT(full.size(), 4u);
-  EXPECT_TRUE(FileExists(full)) << full;
-  EXPECT_EQ(ProgramPath(5), full.substr(0, 4));
-  EXPECT_EQ(ProgramPath(full.size() + 1), full);
-  EXPECT_EQ(ProgramPath(full.size()), full.substr(0, full.size() - 1));
-  EXPECT_EQ(ProgramPath(1), "");
-  EXPECT_EQ(ProgramPath(0), "");
+  ASSERT_FALSE(full.empty());
+  const struct {
+    std::size_t bufferSize;
+    std::string expected;
+  } cases[] = {{full.size() + 1, full}, {full.size(), ""}, {5, ""}, {1, ""}, {0, ""}};
+  for (const auto& c : cases) EXPECT_EQ(ProgramPath(c.bufferSize), c.expected) << c.bufferSize;
 }
 
 TEST(PlatformSystemTest, StringOneIsTheArchiveOffsetPlaceholder) {

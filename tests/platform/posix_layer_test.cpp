@@ -292,7 +292,7 @@ TEST_F(PosixHooksTest, OverridesAndResetAll) {
   testing::SetStringResource(77, "new");
   testing::RemoveStringResource(65439);
   EXPECT_EQ(ProgramPath(255), "\\opt\\app\\setup.exe");
-  EXPECT_EQ(ProgramPath(5), "\\opt");
+  EXPECT_EQ(ProgramPath(5), "") << "does not fit";
   EXPECT_EQ(TempDirectory(), "\\scratch\\");
   EXPECT_EQ(LoadStringResource(1, 255), "000004096");
   EXPECT_EQ(LoadStringResource(1, 4), "000");

@@ -109,7 +109,8 @@ void InitializeLocale() {
 std::string ProgramPath(std::size_t bufferSize) {
   if (bufferSize == 0) return {};
   std::string path = Hooks().programPath ? *Hooks().programPath : RunningProgramPath();
-  if (path.size() > bufferSize - 1) path.resize(bufferSize - 1);
+  // A cut path could name another installer: a path that does not fit gives nothing.
+  if (path.size() > bufferSize - 1) return {};
   return path;
 }
 

@@ -46,9 +46,10 @@ std::string ProgramPath(std::size_t bufferSize) {
   if (bufferSize == 0) return {};
   std::string buffer(bufferSize, '\0');
   const DWORD length = GetModuleFileNameA(GetModuleHandleA(nullptr), buffer.data(), static_cast<DWORD>(bufferSize));
-  // A truncated result fills the whole buffer and, on older systems, has no terminating
-  // zero: keep at most bufferSize - 1 characters, as the caller's buffer would hold.
-  return TerminatedText(buffer.data(), std::min<std::size_t>(length, bufferSize - 1));
+  // A truncated result fills the whole buffer: a cut path could name another installer,
+  // so a path that does not fit gives nothing.
+  if (length == 0 || length >= bufferSize) return {};
+  return TerminatedText(buffer.data(), length);
 }
 
 std::string TempDirectory() {
