@@ -60,7 +60,7 @@ if await "$unix_temp/record.txt" 300; then
   echo "record:"; cat "$work/record.txt"
   command_line=$(head -n1 "$work/record.txt")
   expected_dir=$(winpath "$work")
-  expected="${tempdir}probe.exe record record.txt $expected_dir\\ C:\\windows\\ C:\\windows\\system32\\ $tempdir SUB\\A.TXT B.TXT C.TXT EMPTY"
+  expected="\"${tempdir}probe.exe\" record record.txt $expected_dir\\ C:\\windows\\ C:\\windows\\system32\\ $tempdir SUB\\A.TXT B.TXT C.TXT EMPTY"
   [ "${command_line,,}" = "${expected,,}" ] || fail "command line: $command_line (expected $expected)"
   # The probe describes each of its arguments from the fourth on: the four directories,
   # then SUB\A.TXT, B.TXT, C.TXT and EMPTY.
