@@ -68,7 +68,7 @@ if [ -n "${DISPLAY:-}" ]; then
   "$wine_run" "$installer" || fail "installer exit code $?"
   for _ in $(seq 300); do [ -s "$unix_temp/hello-report.txt" ] && break; sleep 0.1; done
   report=$(tr -d '\r' <"$unix_temp/hello-report.txt" 2>/dev/null)
-  grep -q "hello.exe --close-after 1" <<<"$report" || fail "the program did not report its command line: $report"
+  grep -q 'hello.exe" --close-after 1' <<<"$report" || fail "the program did not report its command line: $report"
   grep -qF "docs\\readme.txt" <<<"$report" || fail "the program did not find docs\\readme.txt: $report"
   [ -d "$unix_temp/empty" ] || fail "the empty folder was not created"
   [ ! -e "$unix_temp/lzsfx.ini" ] || fail "the configuration file was left behind"
