@@ -241,8 +241,10 @@ TEST_F(HostileInstallers, ExtractionNeverWritesThroughALink) {
   fs::create_directories(out);
   std::ofstream(outside / "victim.txt") << "old";
   fs::permissions(outside / "victim.txt", fs::perms::owner_read);
-  fs::create_symlink(outside / "victim.txt", out / "victim.txt");
-  fs::create_directory_symlink(outside, out / "linked");
+  std::error_code error;
+  fs::create_symlink(outside / "victim.txt", out / "victim.txt", error);
+  if (!error) fs::create_directory_symlink(outside, out / "linked", error);
+  if (error) GTEST_SKIP() << "this system makes no links here: " << error.message();
 
   for (const bool force : {false, true}) {
     std::vector<std::string> reported;
@@ -328,17 +330,25 @@ TEST_F(BuilderFiles, OutputsAreReplacedOnlyWhenTheyAreRegularFiles) {
   const fs::path target = directory_ / "target", link = directory_ / "link", file = directory_ / "file";
   std::ofstream(target) << "old";
   std::ofstream(file) << "old";
-  fs::create_symlink(target, link);
-  for (const fs::path& path : {file, link, fs::path("/dev/null"), directory_ / "new"}) {
+  std::vector<fs::path> outputs = {file, directory_ / "new"};
+  std::error_code error;
+  fs::create_symlink(target, link, error);
+  if (!error) outputs.push_back(link);  // where the system makes links
+  const bool hasNullDevice = fs::is_character_file("/dev/null", error);
+  if (hasNullDevice) outputs.push_back("/dev/null");
+  for (const fs::path& path : outputs) {
     OutputFile output(path, OutputKind::Data);
     output.Write(bytes);
     output.Commit();
   }
-  EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(fs::file_size(target), 3u);
   EXPECT_EQ(fs::file_size(file), 3u);
   EXPECT_EQ(fs::file_size(directory_ / "new"), 3u);
-  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  if (fs::is_symlink(link)) {
+    EXPECT_EQ(fs::file_size(target), 3u);
+  }
+  if (hasNullDevice) {
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  }
   EXPECT_THROW(OutputFile(directory_, OutputKind::Data), ToolError);
 
   {
@@ -350,7 +360,9 @@ TEST_F(BuilderFiles, OutputsAreReplacedOnlyWhenTheyAreRegularFiles) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(directory_)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"file", "link", "new", "target"}));
+  std::vector<std::string> expected = {"file", "new", "target"};
+  if (fs::is_symlink(link)) expected.insert(expected.begin() + 1, "link");
+  EXPECT_EQ(names, expected);
 }
 
 }  // namespace
