@@ -306,6 +306,9 @@ TEST_F(BuilderFiles, NamesWindowsWouldMergeAreRefused) {
   int index = 0;
   for (const auto& c : cases) {
     const fs::path folder = Folder(std::to_string(index++), c.files);
+    std::size_t made = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) made += entry.is_regular_file();
+    if (made < c.files.size()) continue;  // this file system merged the names itself
     if (c.refused) {
       EXPECT_THROW(CollectInputs({Utf8FromPath(folder)}, c.codePage, directory_ / "out.exe"), ToolError) << c.files[1];
     } else {
