@@ -14,7 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include "common/text.h"
 
 namespace lzsfx {
 
@@ -52,7 +52,7 @@ inline constexpr std::int32_t MaxConfigurationSize = 64 * 1024;  // bytes, its O
 
 // The six values that the catalog stores per file, in the order in which they are stored.
 struct CatalogEntry {
-  std::string Name;                  // path below the destination, '\'-separated, ANSI bytes
+  Text Name;                  // path below the destination, '\'-separated, ANSI bytes
   std::int32_t OriginalSize = 0;     // bytes after decompression; informative only
   std::int32_t CompressedSize = 0;   // bytes of the entry's stream
   std::int32_t Offset = 0;           // position of the stream, counted from DataStart

@@ -3,12 +3,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <new>
 
 #include "archive/entry_name.h"
 #include "archive/entry_table.h"
 #include "archive/extended_float.h"
-#include "common/failure.h"
 #include "common/number_text.h"
 #include "platform/files.h"
 #include "platform/system.h"
@@ -18,15 +16,17 @@ namespace {
 
 constexpr std::int64_t MaxTextLength = std::numeric_limits<std::int32_t>::max();  // bytes
 
-[[noreturn]] void RaiseInvalidCatalog() { Raise<Exception>(InvalidCatalogMessage); }
-
-void ReadOrFail(CatalogSource& source, void* buffer, std::uint32_t count) {
-  if (!source.ReadExactly(buffer, count)) RaiseInvalidCatalog();
+// Reads nothing more once the source has failed, so a bad catalog is never read past the
+// point where it went wrong.
+bool ReadOrFail(CatalogSource& source, void* buffer, std::uint32_t count) {
+  if (!source.Failed() && source.ReadExactly(buffer, count)) return true;
+  source.Fail();
+  return false;
 }
 
 std::uint32_t ReadLittleEndian(CatalogSource& source, std::uint32_t byteCount) {
   std::uint8_t bytes[4] = {};
-  ReadOrFail(source, bytes, byteCount);
+  if (!ReadOrFail(source, bytes, byteCount)) return 0;
   std::uint32_t value = 0;
   for (std::uint32_t i = byteCount; i-- > 0;) value = (value << 8) | bytes[i];
   return value;
@@ -92,11 +92,12 @@ std::uint8_t ReadTag(CatalogSource& source) {
 }
 
 void ExpectTag(CatalogSource& source, CatalogTag tag) {
-  if (ReadTag(source) != tag) RaiseInvalidCatalog();
+  if (ReadTag(source) != tag) source.Fail();
 }
 
 bool AtListEnd(CatalogSource& source) {
   const std::uint8_t tag = ReadTag(source);
+  if (source.Failed()) return false;
   source.StepBack();
   return tag == TagEnd;
 }
@@ -110,21 +111,23 @@ std::int32_t ReadIntegerValue(CatalogSource& source) {
     case TagInt32:
       return static_cast<std::int32_t>(ReadLittleEndian(source, 4));
     default:
-      RaiseInvalidCatalog();
+      source.Fail();
+      return 0;
   }
 }
 
 long double ReadFloatValue(CatalogSource& source) {
   if (ReadTag(source) != TagExtended) {
+    if (source.Failed()) return 0;
     source.StepBack();
     return ReadIntegerValue(source);
   }
   ExtendedBytes bytes{};
-  ReadOrFail(source, bytes.data(), ExtendedSize);
+  if (!ReadOrFail(source, bytes.data(), ExtendedSize)) return 0;
   return DecodeExtended(bytes);
 }
 
-std::string ReadStringValue(CatalogSource& source) {
+Text ReadStringValue(CatalogSource& source) {
   std::uint32_t length = 0;
   switch (ReadTag(source)) {
     case TagString:
@@ -134,17 +137,17 @@ std::string ReadStringValue(CatalogSource& source) {
       length = ReadLittleEndian(source, 4);
       break;
     default:
-      RaiseInvalidCatalog();
+      source.Fail();
+      return {};
   }
-  // Hostile input: a length beyond the end of the file is refused before it is allocated.
-  if (length > MaxTextLength || length > source.Remaining()) RaiseInvalidCatalog();
-  std::string text;
-  try {
-    text.resize(length);
-  } catch (const std::bad_alloc&) {
-    RaiseOutOfMemory();
+  // Hostile input: a length beyond the end of the file is refused before it is allocated,
+  // and exhausted memory is a bad catalog too.
+  Text text;
+  if (source.Failed() || length > MaxTextLength || length > source.Remaining() || !text.TryResize(length) ||
+      !ReadOrFail(source, text.data(), length)) {
+    source.Fail();
+    return {};
   }
-  ReadOrFail(source, text.data(), length);
   return text;
 }
 
@@ -152,16 +155,16 @@ bool IsUsableCatalog(std::size_t entryCount, std::int32_t configurationSize) {
   return entryCount > 0 && configurationSize <= MaxConfigurationSize;
 }
 
-std::int32_t ReadCatalogEntries(CatalogSource& source, std::int32_t archiveOffset, const CatalogEntrySink& sink,
-                                int codePage) {
+CatalogResult ReadCatalogEntries(CatalogSource& source, std::int32_t archiveOffset, const CatalogEntrySink& sink,
+                                 int codePage) {
   source.SeekTo(archiveOffset);
   ExpectTag(source, TagList);
-  while (!AtListEnd(source)) {
+  while (!source.Failed() && !AtListEnd(source)) {
     CatalogEntry entry;
     entry.Name = ReadStringValue(source);
     // Hostile input: a Name that could leave the destination is refused before anything
     // of the archive is written.
-    if (!IsSafeEntryName(entry.Name, codePage)) RaiseInvalidCatalog();
+    if (!source.Failed() && !IsSafeEntryName(entry.Name, codePage)) source.Fail();
     entry.OriginalSize = ReadIntegerValue(source);
     entry.CompressedSize = ReadIntegerValue(source);
     entry.Offset = ReadIntegerValue(source);
@@ -170,22 +173,23 @@ std::int32_t ReadCatalogEntries(CatalogSource& source, std::int32_t archiveOffse
     // Hostile input: a Date that is infinite or NaN once rounded to the double of the
     // entry line would reach it as a text that no conversion takes back, and end the run
     // half way through the extraction.
-    if (!std::isfinite(static_cast<double>(entry.Date))) RaiseInvalidCatalog();
+    if (!std::isfinite(static_cast<double>(entry.Date))) source.Fail();
+    if (source.Failed()) break;
     sink(entry);
   }
   ExpectTag(source, TagEnd);
   // Overflow detection: the data must be reachable with 32-bit positions.
-  if (source.Position() > std::numeric_limits<std::int32_t>::max()) RaiseInvalidCatalog();
-  return static_cast<std::int32_t>(source.Position());
+  if (source.Failed() || source.Position() > std::numeric_limits<std::int32_t>::max()) return {};
+  return {true, static_cast<std::int32_t>(source.Position())};
 }
 
-std::int32_t ReadCatalogEntries(FileHandle file, std::int32_t archiveOffset, const CatalogEntrySink& sink) {
+CatalogResult ReadCatalogEntries(FileHandle file, std::int32_t archiveOffset, const CatalogEntrySink& sink) {
   FileCatalogSource source(file);
   return ReadCatalogEntries(source, archiveOffset, sink);
 }
 
-std::int32_t ReadCatalogEntries(std::span<const std::uint8_t> file, std::int32_t archiveOffset,
-                                const CatalogEntrySink& sink) {
+CatalogResult ReadCatalogEntries(std::span<const std::uint8_t> file, std::int32_t archiveOffset,
+                                 const CatalogEntrySink& sink) {
   MemoryCatalogSource source(file);
   return ReadCatalogEntries(source, archiveOffset, sink);
 }
@@ -196,25 +200,24 @@ bool ReadCatalog() {
       ParseDecimal(platform::LoadStringResource(ArchiveOffsetResource, CatalogTextBufferSize));
   State.ArchivePath = platform::ProgramPath(CatalogTextBufferSize);
 
-  bool valid = true;
+  CatalogResult catalog;
   {
     const ScopedFile file(platform::OpenForReading(State.ArchivePath));
-    try {
-      std::int32_t lastSize = 0;
-      const std::int32_t dataStart = ReadCatalogEntries(file.Get(), archiveOffset, [&](const CatalogEntry& entry) {
-        EntryTableAdd(FormatEntryLine(entry));
-        lastSize = entry.OriginalSize;
-      });
-      valid = IsUsableCatalog(static_cast<std::size_t>(EntryTableCount()), lastSize);
-      if (valid) State.DataStart = dataStart;
-    } catch (const Exception&) {
-      valid = false;
-    } catch (const std::bad_alloc&) {  // exhausted memory is a bad catalog too
-      valid = false;
-    }
+    FileCatalogSource source(file.Get());
+    std::int32_t lastSize = 0;
+    // An entry table that cannot grow makes the catalog bad, as exhausted memory does.
+    catalog = ReadCatalogEntries(source, archiveOffset, [&](const CatalogEntry& entry) {
+      if (!EntryTableAdd(FormatEntryLine(entry))) source.Fail();
+      lastSize = entry.OriginalSize;
+    });
+    catalog.valid = catalog.valid && IsUsableCatalog(static_cast<std::size_t>(EntryTableCount()), lastSize);
   }
-  if (!valid) ShowInvalidArchiveMessage();
-  return valid;
+  if (!catalog.valid) {
+    ShowInvalidArchiveMessage();
+    return false;
+  }
+  State.DataStart = catalog.dataStart;
+  return true;
 }
 
 void ShowInvalidArchiveMessage() {

@@ -2,7 +2,7 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
+#include "common/text.h"
 
 namespace lzsfx {
 namespace {
@@ -17,7 +17,7 @@ constexpr std::string_view SuperscriptDigits[] = {"\u00B9", "\u00B2", "\u00B3"};
 
 bool IsSuperscriptDigit(char byte, int codePage) {
   if (static_cast<unsigned char>(byte) < 0x80) return false;
-  const std::string character = CodePageToUtf8(std::string_view(&byte, 1), codePage);
+  const Text character = CodePageToUtf8(std::string_view(&byte, 1), codePage);
   for (std::string_view digit : SuperscriptDigits) {
     if (character == digit) return true;
   }

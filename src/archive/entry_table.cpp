@@ -2,9 +2,7 @@
 
 #include <cassert>
 #include <new>
-#include <vector>
 
-#include "common/failure.h"
 #include "common/number_text.h"
 
 namespace lzsfx {
@@ -12,52 +10,55 @@ namespace {
 
 // The slots of the table; slots at and beyond Count hold no text.
 struct EntryTableStorage {
-  std::vector<TStringItem> Items;
+  TStringItem* Items = nullptr;  // Capacity slots
   std::int32_t Count = 0;
   std::int32_t Capacity = 0;
 };
 
 EntryTableStorage Table;
 
-}  // namespace
-
-void EntryTableReset() {
-  Table.Items.clear();
-  Table.Count = 0;
-  Table.Capacity = 0;
+// Moves the lines into Capacity + EntryTableGrowth new slots; false when there is no memory.
+bool Grow() {
+  const std::int32_t capacity = Table.Capacity + EntryTableGrowth;
+  auto* items = new (std::nothrow_t{}) TStringItem[static_cast<std::size_t>(capacity)];
+  if (items == nullptr) return false;
+  for (std::int32_t index = 0; index < Table.Count; ++index) items[index].Text.swap(Table.Items[index].Text);
+  delete[] Table.Items;
+  Table.Items = items;
+  Table.Capacity = capacity;
+  return true;
 }
 
-void EntryTableAdd(std::string_view line) {
-  // The standard library reports exhausted memory its own way; the system's failure for
-  // it is EOutOfMemory.
-  try {
-    if (Table.Count == Table.Capacity) {
-      Table.Items.resize(static_cast<std::size_t>(Table.Count) + EntryTableGrowth);
-      Table.Capacity = Table.Count + EntryTableGrowth;
-    }
-    Table.Items[static_cast<std::size_t>(Table.Count)].Text.assign(line);
-  } catch (const std::bad_alloc&) {
-    RaiseOutOfMemory();
-  }
+}  // namespace
+
+void EntryTableReset() { EntryTableClear(); }
+
+bool EntryTableAdd(std::string_view line) {
+  if (Table.Count == Table.Capacity && !Grow()) return false;
+  Text& slot = Table.Items[Table.Count].Text;
+  if (!slot.TryResize(line.size())) return false;
+  line.copy(slot.data(), line.size());
   ++Table.Count;
+  return true;
 }
 
 std::int32_t EntryTableCount() { return Table.Count; }
 
 std::int32_t EntryTableCapacity() { return Table.Capacity; }
 
-std::string EntryTableGet(std::int32_t index) {
+Text EntryTableGet(std::int32_t index) {
   assert(index >= 0 && index < Table.Count);
-  return Table.Items[static_cast<std::size_t>(index)].Text;
+  return Table.Items[index].Text;
 }
 
 void EntryTableClear() {
-  std::vector<TStringItem>().swap(Table.Items);
+  delete[] Table.Items;
+  Table.Items = nullptr;
   Table.Count = 0;
   Table.Capacity = 0;
 }
 
-std::string ExtractField(std::string_view line, std::string_view delimiter, int n) {
+Text ExtractField(std::string_view line, std::string_view delimiter, int n) {
   auto find = [&](std::string_view text) {
     return text.empty() || delimiter.empty() ? std::string_view::npos : text.find(delimiter);
   };
@@ -70,15 +71,15 @@ std::string ExtractField(std::string_view line, std::string_view delimiter, int 
     p = find(rest);
   }
   if (i != n) return {};
-  return std::string(p == std::string_view::npos ? rest : rest.substr(0, p));
+  return Text(p == std::string_view::npos ? rest : rest.substr(0, p));
 }
 
-std::string FormatEntryLine(const CatalogEntry& entry) {
+Text FormatEntryLine(const CatalogEntry& entry) {
   // The Date is shown as the double it rounds to, not with the extra digits of the
   // 80-bit value.
   const long double date = static_cast<double>(entry.Date);
-  std::string line = entry.Name;
-  for (const std::string& field : {FormatDecimal(entry.OriginalSize), FormatDecimal(entry.CompressedSize),
+  Text line = entry.Name;
+  for (std::string_view field : {FormatDecimal(entry.OriginalSize), FormatDecimal(entry.CompressedSize),
                                    FormatDecimal(entry.Attributes), FormatGeneral(date),
                                    FormatDecimal(entry.Offset)}) {
     line += EntryFieldDelimiter;

@@ -8,7 +8,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include "common/text.h"
 #include <string_view>
 
 #include "archive/catalog_format.h"
@@ -29,15 +29,15 @@ enum EntryField : int {
 };
 
 struct TStringItem {
-  std::string Text;
+  lzsfx::Text Text;
 };
 
 // Count and capacity to 0, for the start of a run (the table is empty then).
 void EntryTableReset();
 
 // Appends a copy of line; when the table is full it first grows by EntryTableGrowth slots.
-// Raises EOutOfMemory when the storage cannot grow.
-void EntryTableAdd(std::string_view line);
+// False, with the table as it was, when no memory can be had for the slots or the line.
+[[nodiscard]] bool EntryTableAdd(std::string_view line);
 
 std::int32_t EntryTableCount();
 
@@ -45,7 +45,7 @@ std::int32_t EntryTableCount();
 std::int32_t EntryTableCapacity();
 
 // A copy of the line at the 0-based index; the caller keeps 0 <= index < count.
-std::string EntryTableGet(std::int32_t index);
+Text EntryTableGet(std::int32_t index);
 
 // Releases every line and the storage; count and capacity become 0.
 void EntryTableClear();
@@ -53,9 +53,9 @@ void EntryTableClear();
 // The n-th field (from 1) of line, fields being separated by delimiter. Field n exists when
 // the line holds at least n - 1 delimiters; otherwise, and for n < 1, the result is empty.
 // With an empty delimiter the whole line is field 1.
-std::string ExtractField(std::string_view line, std::string_view delimiter, int n);
+Text ExtractField(std::string_view line, std::string_view delimiter, int n);
 
 // The entry line of one catalog entry (fields as above).
-std::string FormatEntryLine(const CatalogEntry& entry);
+Text FormatEntryLine(const CatalogEntry& entry);
 
 }  // namespace lzsfx

@@ -40,24 +40,6 @@ char PlainLetterFor(char32_t c) {
 
 }  // namespace
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 std::optional<char32_t> NextCodePoint(std::string_view utf8, std::size_t& pos) {
   const auto lead = static_cast<unsigned char>(utf8[pos++]);
   if (lead < 0x80) return lead;
@@ -91,10 +73,10 @@ bool IsSupportedCodePage(int codePage) {
   return codePage == Utf8CodePage || FindTable(codePage) != nullptr;
 }
 
-std::string CodePageToUtf8(std::string_view bytes, int codePage) {
-  if (codePage == Utf8CodePage) return std::string(bytes);
+Text CodePageToUtf8(std::string_view bytes, int codePage) {
+  if (codePage == Utf8CodePage) return Text(bytes);
   const CodePageTable* table = FindTable(codePage);
-  std::string out;
+  Text out;
   out.reserve(bytes.size());
   for (const char byte : bytes) {
     const auto b = static_cast<unsigned char>(byte);
@@ -107,9 +89,9 @@ std::string CodePageToUtf8(std::string_view bytes, int codePage) {
   return out;
 }
 
-std::optional<std::string> Utf8ToCodePage(std::string_view utf8, int codePage) {
+std::optional<Text> Utf8ToCodePage(std::string_view utf8, int codePage) {
   const CodePageTable* table = FindTable(codePage);
-  std::string out;
+  Text out;
   out.reserve(utf8.size());
   for (std::size_t pos = 0; pos < utf8.size();) {
     const auto c = NextCodePoint(utf8, pos);
@@ -125,10 +107,10 @@ std::optional<std::string> Utf8ToCodePage(std::string_view utf8, int codePage) {
   return out;
 }
 
-std::string Utf8ToCodePageBestFit(std::string_view utf8, int codePage) {
-  if (codePage == Utf8CodePage) return std::string(utf8);
+Text Utf8ToCodePageBestFit(std::string_view utf8, int codePage) {
+  if (codePage == Utf8CodePage) return Text(utf8);
   const CodePageTable* table = FindTable(codePage);
-  std::string out;
+  Text out;
   out.reserve(utf8.size());
   for (std::size_t pos = 0; pos < utf8.size();) {
     const auto c = NextCodePoint(utf8, pos);

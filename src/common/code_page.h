@@ -4,7 +4,7 @@
 #pragma once
 
 #include <optional>
-#include <string>
+#include "common/text.h"
 #include <string_view>
 
 namespace lzsfx {
@@ -15,21 +15,38 @@ inline constexpr int Utf8CodePage = 65001;  // bytes are passed through unchange
 bool IsSupportedCodePage(int codePage);
 
 // Every byte has a meaning in a supported code page; undefined bytes become U+FFFD.
-std::string CodePageToUtf8(std::string_view bytes, int codePage);
+Text CodePageToUtf8(std::string_view bytes, int codePage);
 
 // Empty when a character (or an invalid UTF-8 sequence) has no byte in the code page.
-std::optional<std::string> Utf8ToCodePage(std::string_view utf8, int codePage);
+std::optional<Text> Utf8ToCodePage(std::string_view utf8, int codePage);
 
 // Like Utf8ToCodePage, but a character without a byte of its own is replaced by the
 // nearest plain letter where there is one (e with caron becomes e) and by '?' otherwise,
 // as the system's own conversion of resource texts does.
-std::string Utf8ToCodePageBestFit(std::string_view utf8, int codePage);
+Text Utf8ToCodePageBestFit(std::string_view utf8, int codePage);
 
 // Decodes one UTF-8 sequence at pos, advancing pos; gives nothing for an invalid,
 // overlong or surrogate sequence.
 std::optional<char32_t> NextCodePoint(std::string_view utf8, std::size_t& pos);
-// Appends the UTF-8 bytes of one code point.
-void AppendUtf8(std::string& out, char32_t c);
+// Appends the UTF-8 bytes of one code point to a Text or a std::string.
+template <class Bytes>
+void AppendUtf8(Bytes& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
 
 // The ANSI code page of the running system, set once at start-up by the platform.
 int AnsiCodePage();

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include "common/text.h"
 
 namespace lzsfx {
 
@@ -18,11 +18,11 @@ struct ExtractionState {
   bool Aborted = false;                        // set by cancel; read by InputHook and the driver
   bool FirstProgress = false;                  // the next report repaints the whole window first
   ProgressDialog* ProgressWindow = nullptr;    // the dialog of the run
-  std::string ArchivePath;                     // full path of the running program file
+  Text ArchivePath;                     // full path of the running program file
   FileHandle ArchiveHandle = InvalidFileHandle;
   FileHandle OutputHandle = InvalidFileHandle;
   std::int32_t DataStart = 0;                  // file position after the catalog's end tag
-  std::string CurrentFile;                     // target path of the entry being written
+  Text CurrentFile;                            // target path of the entry being written
   std::int32_t TotalRead = 0;                  // compressed bytes delivered in the whole run
   std::int32_t TotalCompressed = 0;            // sum of all CompressedSize fields
 };

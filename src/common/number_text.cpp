@@ -1,7 +1,7 @@
 #include "common/number_text.h"
 
+#include <cassert>
 #include <charconv>
-#include <vector>
 #include <cmath>
 #include <limits>
 
@@ -50,7 +50,7 @@ std::size_t SkipBlanks(std::string_view text, std::size_t pos) {
 // integer m x 2^e, or m x 5^-e shifted by -e decimal places, in base-10^9 limbs. Exact
 // for every value, and small: the stub carries no general float formatter.
 struct DecimalDigits {
-  std::string digits;
+  Text digits;
   int exponent;
 };
 
@@ -58,27 +58,30 @@ class BigDecimal {
  public:
   explicit BigDecimal(std::uint64_t value) {
     do {
-      limbs_.push_back(static_cast<std::uint32_t>(value % LimbBase));
+      Push(static_cast<std::uint32_t>(value % LimbBase));
       value /= LimbBase;
     } while (value != 0);
   }
 
   void Multiply(std::uint32_t factor) {  // factor < 2^30, so no limb product overflows
     std::uint64_t carry = 0;
-    for (auto& limb : limbs_) {
+    for (std::size_t i = 0; i < count_; ++i) {
+      std::uint32_t& limb = limbs_[i];
       const std::uint64_t product = std::uint64_t{limb} * factor + carry;
       limb = static_cast<std::uint32_t>(product % LimbBase);
       carry = product / LimbBase;
     }
-    for (; carry != 0; carry /= LimbBase) limbs_.push_back(static_cast<std::uint32_t>(carry % LimbBase));
+    for (; carry != 0; carry /= LimbBase) Push(static_cast<std::uint32_t>(carry % LimbBase));
   }
 
-  std::string Digits() const {
-    std::string text = std::to_string(limbs_.back());
-    for (auto limb = limbs_.rbegin() + 1; limb != limbs_.rend(); ++limb) {
-      const std::string part = std::to_string(*limb);
-      text.append(LimbDigits - part.size(), '0');
-      text += part;
+  Text Digits() const {
+    Text text;
+    text.reserve(count_ * LimbDigits);
+    for (std::size_t i = count_; i-- > 0;) {
+      char part[LimbDigits];
+      const std::size_t length = static_cast<std::size_t>(std::to_chars(part, part + LimbDigits, limbs_[i]).ptr - part);
+      if (i + 1 < count_) text.append(LimbDigits - length, '0');
+      text.append(std::string_view(part, length));
     }
     return text;
   }
@@ -86,7 +89,17 @@ class BigDecimal {
  private:
   static constexpr std::uint32_t LimbBase = 1000000000;
   static constexpr std::size_t LimbDigits = 9;
-  std::vector<std::uint32_t> limbs_;  // least significant first
+  // 2^16384 has 4933 decimal digits; 5^16509, the most a subnormal's fraction is multiplied
+  // by, has 11539: at most 1283 limbs either way.
+  static constexpr std::size_t MaxLimbs = 1290;
+
+  void Push(std::uint32_t limb) {
+    assert(count_ < MaxLimbs);
+    limbs_[count_++] = limb;
+  }
+
+  std::uint32_t limbs_[MaxLimbs];  // least significant first
+  std::size_t count_ = 0;
 };
 
 DecimalDigits ExactDigits(long double magnitude) {
@@ -122,7 +135,7 @@ DecimalDigits ExactDigits(long double magnitude) {
 
 // Rounds to `count` significant digits, halves away from zero, and drops trailing zeros.
 void RoundDigits(DecimalDigits& value, int count) {
-  std::string& d = value.digits;
+  Text& d = value.digits;
   if (static_cast<int>(d.size()) > count) {
     const bool up = d[count] >= '5';
     d.resize(count);
@@ -132,7 +145,7 @@ void RoundDigits(DecimalDigits& value, int count) {
       if (i >= 0) {
         ++d[i];
       } else {
-        d.insert(d.begin(), '1');
+        d.insert(0, 1, '1');
         d.pop_back();
         ++value.exponent;
       }
@@ -207,10 +220,10 @@ char DecimalSeparator() { return decimalSeparator; }
 
 void SetDecimalSeparator(char separator) { decimalSeparator = separator; }
 
-std::string FormatDecimal(std::int32_t value) {
+Text FormatDecimal(std::int32_t value) {
   char buffer[16];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
+  return Text(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
 }
 
 std::int32_t ParseDecimal(std::string_view text) {
@@ -239,25 +252,25 @@ std::int32_t ParseDecimal(std::string_view text) {
   return static_cast<std::int32_t>(negative ? -value : value);
 }
 
-std::string FormatGeneral(long double value) {
+Text FormatGeneral(long double value) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
   if (value == 0) return "0";
 
   DecimalDigits decimal = ExactDigits(std::fabs(value));
   RoundDigits(decimal, GeneralDigits);
-  const std::string& digits = decimal.digits;
+  std::string_view digits = decimal.digits;
   const int exponent = decimal.exponent + 1;  // value = 0.d1d2... x 10^exponent
 
-  std::string text = value < 0 ? "-" : "";
+  Text text = value < 0 ? "-" : "";
   if (exponent < FixedExponentMin || exponent > FixedExponentMax) {
     text += digits[0];
     if (digits.size() > 1) {
       text += decimalSeparator;
-      text.append(digits, 1);
+      text.append(digits.substr(1));
     }
     text += 'E';
-    text += std::to_string(exponent - 1);
+    text += FormatDecimal(exponent - 1);
   } else if (exponent <= 0) {
     text += '0';
     text += decimalSeparator;
@@ -267,16 +280,16 @@ std::string FormatGeneral(long double value) {
     text += digits;
     text.append(static_cast<std::size_t>(exponent) - digits.size(), '0');
   } else {
-    text.append(digits, 0, static_cast<std::size_t>(exponent));
+    text.append(digits.substr(0, static_cast<std::size_t>(exponent)));
     text += decimalSeparator;
-    text.append(digits, static_cast<std::size_t>(exponent));
+    text.append(digits.substr(static_cast<std::size_t>(exponent)));
   }
   return text;
 }
 
 long double ParseFloatText(std::string_view text) {
   // Checked against the grammar and rewritten with '.' for ConvertDecimal.
-  std::string plain;
+  Text plain;
   std::size_t pos = SkipBlanks(text, 0);
   if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) plain += text[pos++];
   int mantissaDigits = 0;

@@ -2,7 +2,7 @@
 // as separator, on every system: the POSIX layer translates at its boundary.
 #pragma once
 
-#include <string>
+#include "common/text.h"
 #include <string_view>
 
 namespace lzsfx {
@@ -10,13 +10,14 @@ namespace lzsfx {
 inline constexpr std::size_t MaxFileNameLength = 255;  // characters kept by FileNamePart
 
 // The text up to and including the last '\' or ':'; empty if there is neither.
-std::string DirectoryPart(std::string_view path);
+Text DirectoryPart(std::string_view path);
+std::size_t DirectoryPartLength(std::string_view path);
 
 // The text after the last '\' or ':' (the whole path if there is neither),
 // cut to MaxFileNameLength characters.
-std::string FileNamePart(std::string_view path);
+Text FileNamePart(std::string_view path);
 
 // The path with one '\' appended when it is not empty and does not end with '\'.
-std::string WithTrailingBackslash(std::string_view path);
+Text WithTrailingBackslash(std::string_view path);
 
 }  // namespace lzsfx

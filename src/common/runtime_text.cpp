@@ -20,16 +20,16 @@ const char* RuntimeTextSource(RuntimeTextId id) {
   return "";
 }
 
-std::string RuntimeText(RuntimeTextId id) {
+Text RuntimeText(RuntimeTextId id) {
   const int codePage = AnsiCodePage();
   if (codePage == ResourceCodePage) return RuntimeTextSource(id);
   return Utf8ToCodePageBestFit(CodePageToUtf8(RuntimeTextSource(id), ResourceCodePage), codePage);
 }
 
-std::string FormatRuntimeText(RuntimeTextId id, std::string_view argument) {
-  std::string text = RuntimeText(id);
+Text FormatRuntimeText(RuntimeTextId id, std::string_view argument) {
+  Text text = RuntimeText(id);
   const auto slot = text.find("%s");
-  if (slot != std::string::npos) text.replace(slot, 2, argument);
+  if (slot != Text::npos) text.replace(slot, 2, argument);
   return text;
 }
 

@@ -2,7 +2,7 @@
 // (which the Windows string table includes too) and handed out in the ANSI code page.
 #pragma once
 
-#include <string>
+#include "common/text.h"
 
 namespace lzsfx {
 
@@ -18,9 +18,9 @@ enum class RuntimeTextId : unsigned {
 const char* RuntimeTextSource(RuntimeTextId id);
 
 // The text converted to AnsiCodePage().
-std::string RuntimeText(RuntimeTextId id);
+Text RuntimeText(RuntimeTextId id);
 
 // The text with its one "%s" replaced by argument.
-std::string FormatRuntimeText(RuntimeTextId id, std::string_view argument);
+Text FormatRuntimeText(RuntimeTextId id, std::string_view argument);
 
 }  // namespace lzsfx

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
+#include <memory>
 
 #include "archive/entry_name.h"
 #include "archive/entry_table.h"
@@ -63,7 +63,7 @@ struct EntryWriting {
   bool SeekFailed = false;      // the stream's start could not be reached: nothing is read
 };
 
-bool IsDirectoryEntry(const std::string& path) { return !path.empty() && path.back() == '\\'; }
+bool IsDirectoryEntry(std::string_view path) { return !path.empty() && path.back() == '\\'; }
 
 // Reads the entry's compressed bytes from ArchiveHandle; nothing once Aborted is set.
 bool ReadArchiveData(void* user, std::uint8_t* buffer, std::uint32_t count, std::uint32_t& transferred) {
@@ -92,25 +92,25 @@ bool WriteOutputBlock(void* user, const std::uint8_t* data, std::uint32_t count)
 
 // The entry's stream is done: a cancel ends quietly, anything that left the file short or
 // wrong ends the run.
-void CheckEntryComplete(const std::string& path, EntryOutcome outcome) {
+void CheckEntryComplete(std::string_view path, EntryOutcome outcome) {
   if (State.Aborted) return;
   switch (outcome) {
     case EntryOutcome::Complete:
       return;
     case EntryOutcome::ReadFailed:
-      Raise<Exception>("Cannot read the archive data of " + path);
+      Raise<Exception>(Text("Cannot read the archive data of ") + path);
     case EntryOutcome::WriteFailed:
-      Raise<Exception>("Cannot write the file " + path + " (is the disk full?)");
+      Raise<Exception>(Text("Cannot write the file ") + path + " (is the disk full?)");
     case EntryOutcome::Truncated:
-      Raise<Exception>("The archive ends inside the data of " + path);
+      Raise<Exception>(Text("The archive ends inside the data of ") + path);
     case EntryOutcome::DecodedShort:
-      Raise<Exception>("The archive data of " + path + " is damaged");
+      Raise<Exception>(Text("The archive data of ") + path + " is damaged");
     case EntryOutcome::CrcMismatch:
-      Raise<Exception>("The archive data of " + path + " does not match its CRC-32: the installer is damaged");
+      Raise<Exception>(Text("The archive data of ") + path + " does not match its CRC-32: the installer is damaged");
   }
 }
 
-void ApplyDateAndAttributes(const std::string& path, const EntryFields& entry, std::uint32_t packedDate,
+void ApplyDateAndAttributes(std::string_view path, const EntryFields& entry, std::uint32_t packedDate,
                             const ExtractionOptions& options) {
   // The date first: a read-only attribute would keep it from being set.
   if (options.FileDate && packedDate != 0) platform::SetLastWriteDosTime(path, packedDate);
@@ -132,7 +132,7 @@ class OutputFile {
 
 }  // namespace
 
-EntryFields ParseEntryLine(const std::string& line) {
+EntryFields ParseEntryLine(std::string_view line) {
   EntryFields entry;
   entry.Name = ExtractField(line, FieldDelimiter, FieldName);
   entry.OriginalSize = ParseDecimal(ExtractField(line, FieldDelimiter, FieldOriginalSize));
@@ -143,7 +143,7 @@ EntryFields ParseEntryLine(const std::string& line) {
   return entry;
 }
 
-std::string ExtractEntry(std::int32_t index, const std::string& destination, const ExtractionOptions& options) {
+Text ExtractEntry(std::int32_t index, std::string_view destination, const ExtractionOptions& options) {
   const EntryFields entry = ParseEntryLine(EntryTableGet(index));
   const std::uint32_t packedDate = PackDosDateTime(entry.Date);
   // Hostile archives: whatever the catalog reader let through, nothing is written outside
@@ -158,7 +158,7 @@ std::string ExtractEntry(std::int32_t index, const std::string& destination, con
   if (entry.OriginalSize < 0 || entry.CompressedSize < 0 || entry.Offset < 0) {
     Raise<Exception>("The archive entry of " + entry.Name + " is damaged");
   }
-  const std::string path = EntryTargetPath(destination, entry.Name, options.UseDirs);
+  const Text path = EntryTargetPath(destination, entry.Name, options.UseDirs);
   WriteEntryFile(path, entry, packedDate, options);
   return path;
 }
@@ -182,8 +182,8 @@ std::uint32_t PackDosDateTime(long double date) {
   return packedDay << 16 | packedTime;
 }
 
-std::string TargetPath(std::string_view directory, std::string_view name, bool useDirs) {
-  std::string path = WithTrailingBackslash(directory);
+Text TargetPath(std::string_view directory, std::string_view name, bool useDirs) {
+  Text path = WithTrailingBackslash(directory);
   if (!useDirs) {
     path += FileNamePart(name);
   } else if (!name.empty() && name.front() == '\\') {
@@ -194,37 +194,41 @@ std::string TargetPath(std::string_view directory, std::string_view name, bool u
   return path;
 }
 
-std::string EntryTargetPath(std::string_view directory, std::string_view name, bool useDirs) {
-  std::string path = TargetPath(directory, name, useDirs);
+Text EntryTargetPath(std::string_view directory, std::string_view name, bool useDirs) {
+  Text path = TargetPath(directory, name, useDirs);
   EnsureDirectory(DirectoryPart(path));
   return path;
 }
 
-void EnsureDirectory(std::string path) {
+void EnsureDirectory(std::string_view path) {
   // Walks up to the first directory that exists, then creates the missing ones from the
   // outermost inwards. A loop, not recursion: a stored Name may hold any number of levels.
+  // Every missing directory is a leading part of path, so only its length is kept.
   constexpr std::size_t ShortestCreatablePath = 3;  // "C:" and shorter count as existing
-  std::vector<std::string> missing;
+  const std::unique_ptr<std::size_t[]> missing(new std::size_t[path.size() + 1]);
+  std::size_t missingCount = 0;
   for (;;) {
     if (path.empty()) Raise<Exception>(InvalidDirectoryMessage);
-    if (path.back() == '\\') path.pop_back();
+    if (path.back() == '\\') path.remove_suffix(1);
     if (path.size() < ShortestCreatablePath || IsDirectory(path)) break;
-    missing.push_back(path);
-    path = DirectoryPart(path);
+    missing[missingCount++] = path.size();
+    path = path.substr(0, DirectoryPartLength(path));
   }
-  for (auto directory = missing.rbegin(); directory != missing.rend(); ++directory) {
-    if (!MakeDirectory(*directory)) Raise<Exception>(InvalidDirectoryMessage);
+  while (missingCount > 0) {
+    if (!MakeDirectory(std::string_view(path.data(), missing[--missingCount]))) {
+      Raise<Exception>(InvalidDirectoryMessage);
+    }
   }
 }
 
-bool IsDirectory(const std::string& path) {
+bool IsDirectory(std::string_view path) {
   const std::uint32_t attributes = platform::GetAttributes(path);
   return attributes != platform::InvalidFileAttributes && (attributes & platform::AttributeDirectory) != 0;
 }
 
-bool MakeDirectory(const std::string& path) { return platform::NewDirectory(path); }
+bool MakeDirectory(std::string_view path) { return platform::NewDirectory(path); }
 
-bool PrepareTarget(const std::string& path, bool overWrite) {
+bool PrepareTarget(std::string_view path, bool overWrite) {
   if (!platform::FileExists(path)) return true;
   OverwriteAnswer answer = OverwriteAnswer::Yes;
   if (!overWrite) answer = AskOverwrite(path);
@@ -243,21 +247,21 @@ bool PrepareTarget(const std::string& path, bool overWrite) {
   return true;
 }
 
-OverwriteAnswer AskOverwrite(const std::string& path) {
-  const int result = platform::ShowMessageBox(path + OverwriteQuestionSuffix, OverwriteCaption,
+OverwriteAnswer AskOverwrite(std::string_view path) {
+  const int result = platform::ShowMessageBox(Text(path) + OverwriteQuestionSuffix, OverwriteCaption,
                                               platform::MbYesNoCancel | platform::MbIconQuestion);
   if (result == platform::IdNo) return OverwriteAnswer::No;
   if (result == platform::IdCancel) return OverwriteAnswer::Cancel;
   return OverwriteAnswer::Yes;
 }
 
-void WriteEntryFile(const std::string& path, const EntryFields& entry, std::uint32_t packedDate,
+void WriteEntryFile(std::string_view path, const EntryFields& entry, std::uint32_t packedDate,
                     const ExtractionOptions& options) {
   const bool directoryEntry = IsDirectoryEntry(path);
   if (!directoryEntry && !PrepareTarget(path, options.OverWrite)) return;
 
   OutputFile output(directoryEntry ? InvalidFileHandle : platform::CreateForWriting(path));
-  if (!directoryEntry && State.OutputHandle == InvalidFileHandle) Raise<Exception>("Cannot create the file " + path);
+  if (!directoryEntry && State.OutputHandle == InvalidFileHandle) Raise<Exception>(Text("Cannot create the file ") + path);
 
   State.CurrentFile = path;
   EntryWriting writing{directoryEntry, false};

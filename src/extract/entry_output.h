@@ -14,7 +14,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include "common/text.h"
 #include <string_view>
 
 namespace lzsfx {
@@ -29,7 +29,7 @@ struct ExtractionOptions {
 
 // The six fields of one entry line, converted.
 struct EntryFields {
-  std::string Name;
+  Text Name;
   std::int32_t OriginalSize = 0;
   std::int32_t CompressedSize = 0;
   std::int32_t Attributes = 0;
@@ -41,10 +41,10 @@ enum class OverwriteAnswer { Yes, No, Cancel };
 
 // Converts the fields of a tab-separated entry line in the order 2, 3, 4, 5, 6; a field
 // that does not convert raises EConvertError.
-EntryFields ParseEntryLine(const std::string& line);
+EntryFields ParseEntryLine(std::string_view line);
 
 // Extracts entry `index` of the entry table below `destination`; gives its target path.
-std::string ExtractEntry(std::int32_t index, const std::string& destination, const ExtractionOptions& options);
+Text ExtractEntry(std::int32_t index, std::string_view destination, const ExtractionOptions& options);
 
 // The packed MS-DOS date (high 16 bits) and time (low 16 bits) of a Date; 0 when its year
 // lies outside 1980..2099 or the value is no date at all.
@@ -52,30 +52,30 @@ std::uint32_t PackDosDateTime(long double date);
 
 // The target path of a Name below a directory, without touching the disk: with useDirs the
 // Name keeps its directory part (one leading '\' dropped), without it only its file name.
-std::string TargetPath(std::string_view directory, std::string_view name, bool useDirs);
+Text TargetPath(std::string_view directory, std::string_view name, bool useDirs);
 
 // TargetPath, after making sure that the target's directory exists.
-std::string EntryTargetPath(std::string_view directory, std::string_view name, bool useDirs);
+Text EntryTargetPath(std::string_view directory, std::string_view name, bool useDirs);
 
 // Makes sure that a directory exists, creating missing parents from the outermost inwards.
 // Raises Exception("This is not a valid directory name") for an empty path and for every
 // directory that cannot be created. A path shorter than 3 characters (C:\) counts as existing.
-void EnsureDirectory(std::string path);
+void EnsureDirectory(std::string_view path);
 
-bool IsDirectory(const std::string& path);
-bool MakeDirectory(const std::string& path);
+bool IsDirectory(std::string_view path);
+bool MakeDirectory(std::string_view path);
 
 // True when the entry is to be written at path: nothing there, an existing file replaced
 // (OverWrite, or the answer Yes). The answer Cancel sets Aborted.
-bool PrepareTarget(const std::string& path, bool overWrite);
+bool PrepareTarget(std::string_view path, bool overWrite);
 
 // The question "<path> exists. Overwrite?"; a box that cannot be shown counts as Yes.
-OverwriteAnswer AskOverwrite(const std::string& path);
+OverwriteAnswer AskOverwrite(std::string_view path);
 
 // Writes one entry at an already built target path. A path ending in '\' is a directory
 // entry: its stream is read and counted, no file is created, and the directory takes the
 // stored attributes (with UseDirs: without it the path is the destination itself).
-void WriteEntryFile(const std::string& path, const EntryFields& entry, std::uint32_t packedDate,
+void WriteEntryFile(std::string_view path, const EntryFields& entry, std::uint32_t packedDate,
                     const ExtractionOptions& options);
 
 }  // namespace lzsfx

@@ -46,12 +46,12 @@ std::int32_t SumCompressedSizes(std::int32_t count) {
   return static_cast<std::int32_t>(total);
 }
 
-bool OptionValue(const std::string& configPath, const char* key) {
+bool OptionValue(std::string_view configPath, const char* key) {
   return ReadConfigValue(ConfigurationSection, key, "", configPath) != OptionOff;
 }
 
 // One run, reporting to whatever State.ProgressWindow is.
-std::string ExtractArchive(const std::string& destination, bool& archiveFailed) {
+Text ExtractArchive(std::string_view destination, bool& archiveFailed) {
   State.Aborted = false;
   State.FirstProgress = true;
 
@@ -75,7 +75,7 @@ std::string ExtractArchive(const std::string& destination, bool& archiveFailed) 
   // read and deleted at that same path.
   const std::int32_t configIndex = count - 1;
   constexpr ExtractionOptions configOptions{.UseDirs = false, .OverWrite = true, .Attributes = false, .FileDate = false};
-  const std::string configPath = ExtractEntry(configIndex, destination, configOptions);
+  const Text configPath = ExtractEntry(configIndex, destination, configOptions);
   Configuration configuration = ReadConfiguration(configPath, destination);
   platform::RemoveFile(configPath);
 
@@ -90,10 +90,10 @@ std::string ExtractArchive(const std::string& destination, bool& archiveFailed) 
 
 }  // namespace
 
-std::string RunExtraction(ProgressDialog* window, const std::string& destination, bool* archiveFailed) {
+Text RunExtraction(ProgressDialog* window, std::string_view destination, bool* archiveFailed) {
   State.ProgressWindow = window;
   bool failed = false;
-  std::string command = ExtractArchive(destination, failed);
+  Text command = ExtractArchive(destination, failed);
   if (archiveFailed != nullptr) *archiveFailed = failed;
   // The caller closes the window next. After a failure it stays set: the window is still up
   // behind the failure report and repaints its bar from it.
@@ -101,18 +101,18 @@ std::string RunExtraction(ProgressDialog* window, const std::string& destination
   return command;
 }
 
-Configuration ReadConfiguration(const std::string& configPath, const std::string& destination) {
+Configuration ReadConfiguration(std::string_view configPath, std::string_view destination) {
   Configuration configuration;
-  const std::string executable = ReadConfigValue(ConfigurationSection, "Executable", "", configPath);
+  const Text executable = ReadConfigValue(ConfigurationSection, "Executable", "", configPath);
   if (!executable.empty()) {
     // Quoted, so that no blank in the destination (a user name with a space) can make the
     // system start a shorter path that someone placed there; Parameters follow unchanged.
-    if (executable.find('"') != std::string::npos) {
-      Raise<Exception>("The program to start cannot be named on a command line: " + executable);
+    if (executable.find('"') != Text::npos) {
+      Raise<Exception>(Text("The program to start cannot be named on a command line: ") + executable);
     }
     configuration.LaunchCommand = '"' + WithTrailingBackslash(destination) + executable + '"';
   }
-  const std::string parameters = ReadConfigValue(ConfigurationSection, "Parameters", "", configPath);
+  const Text parameters = ReadConfigValue(ConfigurationSection, "Parameters", "", configPath);
   if (!parameters.empty() && !configuration.LaunchCommand.empty()) configuration.LaunchCommand += " " + parameters;
 
   configuration.Options.UseDirs = OptionValue(configPath, "UseDirs");
@@ -122,8 +122,8 @@ Configuration ReadConfiguration(const std::string& configPath, const std::string
   return configuration;
 }
 
-std::string ReadConfigValue(const std::string& section, const std::string& key, const std::string& defaultValue,
-                            const std::string& file) {
+Text ReadConfigValue(std::string_view section, std::string_view key, std::string_view defaultValue,
+                            std::string_view file) {
   return platform::ReadProfileString(section, key, defaultValue, file, ConfigValueBufferSize);
 }
 

@@ -10,7 +10,7 @@
 // failures of the entries (see entry_output.h) leave RunExtraction as raised Exceptions.
 #pragma once
 
-#include <string>
+#include "common/text.h"
 
 #include "extract/entry_output.h"
 
@@ -23,7 +23,7 @@ inline constexpr std::size_t ConfigValueBufferSize = 260;  // bytes: 259 charact
 
 // What the configuration entry asks for.
 struct Configuration {
-  std::string LaunchCommand;  // empty: nothing is started
+  Text LaunchCommand;  // empty: nothing is started
   ExtractionOptions Options;
 };
 
@@ -32,16 +32,16 @@ struct Configuration {
 // gives the launch command, empty when nothing is to be started. archiveFailed, when
 // given, tells whether the run ended at a bad catalog or an archive that could not be
 // opened (after their message box), so that the program can end with a failure.
-std::string RunExtraction(ProgressDialog* window, const std::string& destination, bool* archiveFailed = nullptr);
+Text RunExtraction(ProgressDialog* window, std::string_view destination, bool* archiveFailed = nullptr);
 
 // Reads the configuration file at configPath: Executable (appended to the destination),
 // Parameters (after one blank, only with an Executable), and the four options, each off
 // only for exactly "0". A missing file, section or key reads as the empty text.
-Configuration ReadConfiguration(const std::string& configPath, const std::string& destination);
+Configuration ReadConfiguration(std::string_view configPath, std::string_view destination);
 
 // One value of the configuration section, at most 259 characters; defaultValue when missing.
-std::string ReadConfigValue(const std::string& section, const std::string& key, const std::string& defaultValue,
-                            const std::string& file);
+Text ReadConfigValue(std::string_view section, std::string_view key, std::string_view defaultValue,
+                            std::string_view file);
 
 // Opens ArchivePath for reading as ArchiveHandle; on failure shows "Error opening archive
 // file." with a description, and gives false.

@@ -20,44 +20,44 @@ constexpr std::uint32_t WriteAccess = 1;
 constexpr std::uint32_t ExecuteAccess = 8;
 
 // At least eight upper-case hexadecimal digits, as the report writes addresses.
-std::string HexText(std::uintmax_t value) {
+Text HexText(std::uintmax_t value) {
   constexpr char Digits[] = "0123456789ABCDEF";
-  std::string text;
+  Text text;
   while (value != 0 || text.size() < MinimumAddressDigits) {
-    text.insert(text.begin(), Digits[value & 0xF]);
+    text.insert(0, 1, Digits[value & 0xF]);
     value >>= 4;
   }
   return text;
 }
 
-std::string AddressText(const void* address) { return HexText(reinterpret_cast<std::uintptr_t>(address)); }
+Text AddressText(const void* address) { return HexText(reinterpret_cast<std::uintptr_t>(address)); }
 
-std::string ProgramFileName(std::string_view programPath) {
+Text ProgramFileName(std::string_view programPath) {
   const std::size_t separator = programPath.rfind('\\');
   if (separator != std::string_view::npos) programPath.remove_prefix(separator + 1);
-  return std::string(programPath.substr(0, MaxReportedProgramNameLength));
+  return Text(programPath.substr(0, MaxReportedProgramNameLength));
 }
 
 void ShowReport(std::string_view className, const void* address, std::string_view message) {
-  const std::string caption = platform::LoadStringResource(static_cast<unsigned>(RuntimeTextId::FailureCaption),
+  const Text caption = platform::LoadStringResource(static_cast<unsigned>(RuntimeTextId::FailureCaption),
                                                            ResourceTextBufferSize);
-  const std::string pattern = platform::LoadStringResource(static_cast<unsigned>(RuntimeTextId::FailureReport),
+  const Text pattern = platform::LoadStringResource(static_cast<unsigned>(RuntimeTextId::FailureReport),
                                                            ResourceTextBufferSize);
-  const std::string text =
+  const Text text =
       FormatFailureReport(pattern, className, platform::ProgramPath(ProgramPathBufferSize), address, message);
   platform::ShowMessageBox(text, caption, platform::MbTaskModal | platform::MbIconError);
 }
 
 }  // namespace
 
-std::string FormatFailureReport(std::string_view pattern, std::string_view className, std::string_view programPath,
+Text FormatFailureReport(std::string_view pattern, std::string_view className, std::string_view programPath,
                                 const void* address, std::string_view message) {
-  const std::string fileName = ProgramFileName(programPath);
-  const std::string addressText = AddressText(address);
+  const Text fileName = ProgramFileName(programPath);
+  const Text addressText = AddressText(address);
   const bool needsStop = !message.empty() && message.back() != '.';
   const std::array<std::string_view, 5> arguments = {className, fileName, addressText, message, needsStop ? "." : ""};
 
-  std::string text;
+  Text text;
   std::size_t next = 0;
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     const char directive = i + 1 < pattern.size() && pattern[i] == '%' ? pattern[i + 1] : '\0';

@@ -11,7 +11,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include "common/text.h"
 #include <string_view>
 
 namespace lzsfx {
@@ -33,15 +33,15 @@ inline constexpr std::uint32_t AccessViolationCode = 0xC0000005;  // EXCEPTION_A
 // "Access violation at address 0040102A. Write of address 00000000", any other fault
 // "EExternalException" with "External exception C0000094".
 struct FaultDescription {
-  std::string className;
-  std::string message;
+  Text className;
+  Text message;
 };
 FaultDescription DescribeFault(const FaultRecord& fault);
 
 inline constexpr std::size_t MaxReportedProgramNameLength = 63;  // characters
 
 // The pattern filled in; "%%" gives '%', and an unknown directive stays as written.
-std::string FormatFailureReport(std::string_view pattern, std::string_view className, std::string_view programPath,
+Text FormatFailureReport(std::string_view pattern, std::string_view className, std::string_view programPath,
                                 const void* address, std::string_view message);
 
 // Shows the report of a failure: no owner window, task-modal, stop icon (0x2010).

@@ -13,14 +13,14 @@ constexpr std::size_t PathBufferSize = 260;  // bytes, as the system calls are g
 constexpr std::array<std::string_view, 4> Placeholders = {"<AD>", "<WD>", "<SD>", "<TD>"};
 
 // Upper-cases ASCII letters only, so that positions in the copy are positions in the text.
-std::string AsciiUpperCase(std::string_view text) {
-  std::string upper(text);
+Text AsciiUpperCase(std::string_view text) {
+  Text upper(text);
   std::transform(upper.begin(), upper.end(), upper.begin(),
                  [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
   return upper;
 }
 
-std::string SystemDirectoryFor(std::string_view placeholder) {
+Text SystemDirectoryFor(std::string_view placeholder) {
   if (placeholder == "<AD>") return ApplicationDir();
   if (placeholder == "<WD>") return WindowsDir();
   if (placeholder == "<SD>") return SystemDir();
@@ -29,21 +29,23 @@ std::string SystemDirectoryFor(std::string_view placeholder) {
 
 }  // namespace
 
-std::string ExpandPlaceholders(std::string_view command) { return ExpandPlaceholders(command, SystemDirectoryFor); }
+Text ExpandPlaceholders(std::string_view command) {
+  return ExpandPlaceholders(command, [](std::string_view placeholder) { return SystemDirectoryFor(placeholder); });
+}
 
-std::string ExpandPlaceholders(std::string_view command, const PlaceholderDirectory& directoryFor) {
-  std::string result(command);
+Text ExpandPlaceholders(std::string_view command, PlaceholderDirectory directoryFor) {
+  Text result(command);
   for (std::string_view placeholder : Placeholders) {
     const std::size_t position = AsciiUpperCase(result).find(placeholder);
-    if (position == std::string::npos) continue;
+    if (position == Text::npos) continue;
     result.replace(position, placeholder.size(), directoryFor(placeholder));
   }
   return result;
 }
 
-std::string ApplicationDir() { return DirectoryPart(platform::ProgramPath(PathBufferSize)); }
-std::string WindowsDir() { return WithTrailingBackslash(platform::WindowsDirectory()); }
-std::string SystemDir() { return WithTrailingBackslash(platform::SystemDirectory()); }
-std::string TempDir() { return platform::TempDirectory(); }
+Text ApplicationDir() { return DirectoryPart(platform::ProgramPath(PathBufferSize)); }
+Text WindowsDir() { return WithTrailingBackslash(platform::WindowsDirectory()); }
+Text SystemDir() { return WithTrailingBackslash(platform::SystemDirectory()); }
+Text TempDir() { return platform::TempDirectory(); }
 
 }  // namespace lzsfx

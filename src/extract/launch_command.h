@@ -6,24 +6,24 @@
 // as the earlier replacements left it; a directory is looked up only when it is needed.
 #pragma once
 
-#include <functional>
-#include <string>
+#include "common/function_ref.h"
+#include "common/text.h"
 #include <string_view>
 
 namespace lzsfx {
 
 // Gives the directory text for one placeholder ("<AD>", "<WD>", "<SD>" or "<TD>").
-using PlaceholderDirectory = std::function<std::string(std::string_view placeholder)>;
+using PlaceholderDirectory = FunctionRef<Text(std::string_view placeholder)>;
 
 // Expands the placeholders with the directories of the running system.
-std::string ExpandPlaceholders(std::string_view command);
+Text ExpandPlaceholders(std::string_view command);
 
 // Expands the placeholders with the directories that directoryFor gives.
-std::string ExpandPlaceholders(std::string_view command, const PlaceholderDirectory& directoryFor);
+Text ExpandPlaceholders(std::string_view command, PlaceholderDirectory directoryFor);
 
-std::string ApplicationDir();  // DirectoryPart of the program path
-std::string WindowsDir();      // with one '\' appended where it is missing
-std::string SystemDir();       // with one '\' appended where it is missing
-std::string TempDir();         // as the system reports it, with its trailing '\'
+Text ApplicationDir();  // DirectoryPart of the program path
+Text WindowsDir();      // with one '\' appended where it is missing
+Text SystemDir();       // with one '\' appended where it is missing
+Text TempDir();         // as the system reports it, with its trailing '\'
 
 }  // namespace lzsfx

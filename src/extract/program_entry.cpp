@@ -1,7 +1,7 @@
 #include "extract/program_entry.h"
 
 #include <memory>
-#include <string>
+#include "common/text.h"
 
 #include "common/extraction_state.h"
 #include "common/failure.h"
@@ -20,9 +20,9 @@ constexpr char LaunchErrorCaption[] = "Error";
 constexpr char LaunchErrorText[] = "The program could not be started:\r\n";
 
 // Starts the command; a command that does not start is reported, not passed over.
-int Launch(const std::string& command) {
+int Launch(std::string_view command) {
   if (platform::LaunchCommand(command)) return ExitNormal;
-  platform::ShowMessageBox(LaunchErrorText + command, LaunchErrorCaption, platform::MbOk | platform::MbIconExclamation);
+  platform::ShowMessageBox(Text(LaunchErrorText) + command, LaunchErrorCaption, platform::MbOk | platform::MbIconExclamation);
   return ExitFailure;
 }
 
@@ -56,9 +56,9 @@ int RunProgram() {
   SetFailureHandler(ShowFailureReport);
   try {
     ProgressDialog* dialog = window.Open();
-    const std::string destination = TempDir();
+    const Text destination = TempDir();
     bool archiveFailed = false;
-    const std::string command = RunExtraction(dialog, destination, &archiveFailed);
+    const Text command = RunExtraction(dialog, destination, &archiveFailed);
     window.Close();
     // A bad catalog has been reported in its message box; a script sees it in the exit code.
     if (archiveFailed) return ExitFailure;

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
+#include "common/text.h"
 #include <string_view>
 
 namespace lzsfx {
@@ -44,10 +44,10 @@ class ProgressDialog {
   virtual void InvalidateAll() = 0;
 
   // An item's text, cut to ItemTextBufferSize - 1 characters (GetDlgItemTextA).
-  virtual std::string ItemText(int item) = 0;
+  virtual Text ItemText(int item) = 0;
 
   // Replaces an item's text (SetDlgItemTextA). A new text of PercentBar repaints the bar.
-  virtual void SetItemText(int item, const std::string& text) = 0;
+  virtual void SetItemText(int item, std::string_view text) = 0;
 
   // An item's text as a signed number, 0 when it is not one (GetDlgItemInt, signed).
   virtual std::int32_t ItemInt(int item) = 0;

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include "common/text.h"
 
 namespace lzsfx::platform {
 
@@ -15,21 +15,21 @@ void InitializeLocale();
 // Full path of the running program file (GetModuleFileNameA for the process's own
 // module) when it fits a buffer of bufferSize bytes; empty when it does not, since the
 // path cut to the buffer could name another file.
-std::string ProgramPath(std::size_t bufferSize);
+Text ProgramPath(std::size_t bufferSize);
 
 // GetTempPathA, GetWindowsDirectoryA, GetSystemDirectoryA into 260-byte buffers, the text
 // as the system reports it (the temporary directory ends with '\'; the other two may not).
-std::string TempDirectory();
-std::string WindowsDirectory();
-std::string SystemDirectory();
+Text TempDirectory();
+Text WindowsDirectory();
+Text SystemDirectory();
 
 // LoadStringA from the program's own resources into a buffer of bufferSize bytes: at most
 // bufferSize - 1 characters; empty when there is no such string.
-std::string LoadStringResource(unsigned id, std::size_t bufferSize);
+Text LoadStringResource(unsigned id, std::size_t bufferSize);
 
 // GetPrivateProfileStringA(section, key, defaultValue, buffer, bufferSize, file).
-std::string ReadProfileString(const std::string& section, const std::string& key,
-                              const std::string& defaultValue, const std::string& file,
+Text ReadProfileString(std::string_view section, std::string_view key,
+                              std::string_view defaultValue, std::string_view file,
                               std::size_t bufferSize);
 
 // Message box styles and results, with their Win32 values.
@@ -45,11 +45,11 @@ inline constexpr int IdYes = 6;
 inline constexpr int IdNo = 7;
 
 // MessageBoxA with no owner window. 0 when the box could not be shown.
-int ShowMessageBox(const std::string& text, const std::string& caption, unsigned style);
+int ShowMessageBox(std::string_view text, std::string_view caption, unsigned style);
 
 // WinExec(commandLine, SW_SHOWNORMAL): starts the command without waiting for it.
 // True when it was started.
-bool LaunchCommand(const std::string& commandLine);
+bool LaunchCommand(std::string_view commandLine);
 
 // True when the standard error stream is a terminal (a console on Windows): where a
 // command-line program may draw a progress line.

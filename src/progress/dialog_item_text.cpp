@@ -45,8 +45,8 @@ std::int32_t ItemTextToInt(std::string_view text) {
   return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
 
-std::string CutToItemTextBuffer(std::string_view text) {
-  return std::string(text.substr(0, ItemTextBufferSize - 1));
+Text CutToItemTextBuffer(std::string_view text) {
+  return Text(text.substr(0, ItemTextBufferSize - 1));
 }
 
 }  // namespace lzsfx

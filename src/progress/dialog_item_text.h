@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include "common/text.h"
 #include <string_view>
 
 namespace lzsfx {
@@ -19,6 +19,6 @@ bool EqualIgnoringCase(std::string_view left, std::string_view right);
 std::int32_t ItemTextToInt(std::string_view text);
 
 // The text as an item gives it back through its 260-byte read buffer.
-std::string CutToItemTextBuffer(std::string_view text);
+Text CutToItemTextBuffer(std::string_view text);
 
 }  // namespace lzsfx

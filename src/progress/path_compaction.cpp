@@ -16,7 +16,7 @@ bool PathTooWide(TextMeasure& measure, int width, std::string_view text) {
   return width < measure.TextWidth(text);
 }
 
-void ShortenDirectory(std::string& directory) {
+void ShortenDirectory(Text& directory) {
   if (directory == "\\") {
     directory.clear();
     return;
@@ -27,20 +27,20 @@ void ShortenDirectory(std::string& directory) {
   // a component such as ".a" that is shorter than the marker takes the next one with it.
   if (!directory.empty() && directory.front() == '.') directory.erase(0, OmittedDirectories.size());
   const std::size_t separator = directory.find('\\');
-  if (separator == std::string::npos) {
+  if (separator == Text::npos) {
     directory.clear();
   } else {
-    directory = std::string(OmittedDirectories) + directory.substr(separator + 1);
+    directory = Text(OmittedDirectories) + directory.substr(separator + 1);
   }
   if (rooted) directory.insert(0, 1, '\\');
 }
 
-std::string CompactPath(std::string_view path, TextMeasure& measure) {
+Text CompactPath(std::string_view path, TextMeasure& measure) {
   const int width = measure.ClientWidth();
-  std::string result(path);
-  std::string directory = DirectoryPart(path);
-  const std::string fileName = FileNamePart(path);
-  std::string drive;
+  Text result(path);
+  Text directory = DirectoryPart(path);
+  const Text fileName = FileNamePart(path);
+  Text drive;
   if (directory.size() >= DriveLength && directory[1] == ':') {
     drive = directory.substr(0, DriveLength);
     directory.erase(0, DriveLength);
@@ -60,8 +60,8 @@ std::string CompactPath(std::string_view path, TextMeasure& measure) {
   return result;
 }
 
-std::string CompactPath(std::string_view path) {
-  if (State.ProgressWindow == nullptr) return std::string(path);
+Text CompactPath(std::string_view path) {
+  if (State.ProgressWindow == nullptr) return Text(path);
   const std::unique_ptr<TextMeasure> measure = State.ProgressWindow->MeasurePathLabel();
   return CompactPath(path, *measure);
 }

@@ -4,7 +4,7 @@
 // the font and units of whatever window shows it.
 #pragma once
 
-#include <string>
+#include "common/text.h"
 #include <string_view>
 
 namespace lzsfx {
@@ -18,10 +18,10 @@ inline constexpr std::string_view OmittedDirectories = "...\\";  // stands for l
 // remaining components, file name), else the bare file name even if it is still too wide.
 // A path with neither directory nor drive is returned without being measured. Without a
 // progress window the path is returned unchanged.
-std::string CompactPath(std::string_view path);
+Text CompactPath(std::string_view path);
 
 // The same against a given measure, taken for one compaction.
-std::string CompactPath(std::string_view path, TextMeasure& measure);
+Text CompactPath(std::string_view path, TextMeasure& measure);
 
 // True when text is wider than width in measure (a signed comparison).
 bool PathTooWide(TextMeasure& measure, int width, std::string_view text);
@@ -32,6 +32,6 @@ bool PathTooWide(TextMeasure& measure, int width, std::string_view text);
 //   replaced by "...\" (or the directory becomes empty when no '\' is left), and the
 //   set-aside '\' is put back in front.
 // "\A\B\" -> "\...\B\" -> "\...\" ; "...\" -> "" ; "\.a\b\c\" -> "\...\c\".
-void ShortenDirectory(std::string& directory);
+void ShortenDirectory(Text& directory);
 
 }  // namespace lzsfx

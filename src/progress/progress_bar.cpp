@@ -1,8 +1,7 @@
 #include "progress/progress_bar.h"
 
+#include <charconv>
 #include <cmath>
-
-#include "common/number_text.h"
 
 namespace lzsfx {
 namespace {
@@ -11,6 +10,13 @@ namespace {
 constexpr long double OnePercent = 0.01L;
 
 }  // namespace
+
+PercentText::PercentText(std::int32_t percentage) {
+  char* end = std::to_chars(bytes_, bytes_ + sizeof bytes_ - 2, percentage).ptr;
+  *end++ = '%';
+  *end = '\0';
+  size_ = static_cast<std::size_t>(end - bytes_);
+}
 
 std::int32_t FilledWidth(std::int32_t percentage, std::int32_t width) {
   const long double exact = static_cast<long double>(percentage) * OnePercent * static_cast<long double>(width);
@@ -33,7 +39,7 @@ ProgressBarLayout LayoutProgressBar(const BarRect& item, std::int32_t percentage
   // The two text clips span the item's full height, frame rows included.
   bar.unfilledTextClip = {boundary, item.top, item.right, item.bottom};
   bar.doneTextClip = {item.left, item.top, boundary, item.bottom};
-  bar.text = FormatDecimal(percentage) + "%";
+  bar.text = PercentText(percentage);
   return bar;
 }
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 #include <limits>
-#include <string>
+#include <string_view>
 
 namespace lzsfx {
 
@@ -24,6 +24,23 @@ struct BarRect {
   friend bool operator==(const BarRect&, const BarRect&) = default;
 };
 
+// The percentage in decimal and "%", kept inside the layout: painting, which runs inside
+// the dialog procedure, allocates nothing and so cannot fail.
+class PercentText {
+ public:
+  PercentText() = default;
+  explicit PercentText(std::int32_t percentage);
+  const char* c_str() const { return bytes_; }
+  std::size_t size() const { return size_; }
+  std::string_view view() const { return {bytes_, size_}; }
+  operator std::string_view() const { return view(); }  // NOLINT: implicit, as a text's
+  friend bool operator==(const PercentText& left, std::string_view right) { return left.view() == right; }
+
+ private:
+  char bytes_[sizeof "-2147483648%"] = {};
+  std::size_t size_ = 0;
+};
+
 struct ProgressBarLayout {
   BarRect inner;             // the item shrunk by one pixel on every side: inside the frame
   std::int32_t filled = 0;   // width of the done part; at most inner's width, negative below 0 %
@@ -31,7 +48,7 @@ struct ProgressBarLayout {
   BarRect donePart;          // filled with the highlight; inverted when filled is negative
   BarRect unfilledTextClip;  // the text in the highlight colour: boundary to the item's right edge
   BarRect doneTextClip;      // the text in the highlight-text colour: item's left edge to the boundary
-  std::string text;          // the percentage in decimal and "%", drawn centred over inner
+  PercentText text;          // drawn centred over inner
 };
 
 // The bar for an item rectangle and a percentage. The filled width is

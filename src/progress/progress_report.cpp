@@ -1,7 +1,7 @@
 #include "progress/progress_report.h"
 
 #include <limits>
-#include <string>
+#include "common/text.h"
 
 #include "common/extraction_state.h"
 #include "common/number_text.h"
@@ -32,7 +32,7 @@ void ReportProgress(std::string_view path, std::int32_t totalRead, std::int32_t 
     window->InvalidateAll();
     State.FirstProgress = false;
   }
-  const std::string display = CompactPath(path);
+  const Text display = CompactPath(path);
   if (!EqualIgnoringCase(window->ItemText(PathLabel), display)) window->SetItemText(PathLabel, display);
 
   const std::int32_t percentage = ProgressPercentage(totalRead, totalCompressed);

@@ -146,8 +146,9 @@ TEST(ArchiveWriterTest, LayoutPutsStreamsBackToBackWithTheConfigurationLast) {
   ByteBuffer file(archiveOffset, 0);
   file.insert(file.end(), layout.Catalog.begin(), layout.Catalog.end());
   std::vector<CatalogEntry> read;
-  const std::int32_t dataStart = ReadCatalogEntries(file, archiveOffset, [&](const CatalogEntry& e) { read.push_back(e); });
-  EXPECT_EQ(dataStart, layout.DataStart);
+  const CatalogResult catalog = ReadCatalogEntries(file, archiveOffset, [&](const CatalogEntry& e) { read.push_back(e); });
+  EXPECT_TRUE(catalog.valid);
+  EXPECT_EQ(catalog.dataStart, layout.DataStart);
   EXPECT_EQ(read, layout.Entries);
 }
 

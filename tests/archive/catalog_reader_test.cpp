@@ -20,13 +20,10 @@ struct ReadResult {
 
 ReadResult Read(const ByteBuffer& file, std::int32_t archiveOffset) {
   ReadResult result;
-  try {
-    result.dataStart =
-        ReadCatalogEntries(file, archiveOffset, [&](const CatalogEntry& e) { result.entries.push_back(e); });
-    result.valid = true;
-  } catch (const Exception& failure) {
-    EXPECT_EQ(failure.Message(), InvalidCatalogMessage);
-  }
+  const CatalogResult catalog =
+      ReadCatalogEntries(file, archiveOffset, [&](const CatalogEntry& e) { result.entries.push_back(e); });
+  result.valid = catalog.valid;
+  result.dataStart = catalog.dataStart;
   return result;
 }
 
@@ -165,7 +162,7 @@ TEST(CatalogReaderTest, UnsafeNameRejectsTheWholeCatalog) {
   // The safe first entry is handed out before the unsafe second one is met.
   const ByteBuffer file = Concat({{TagList}, NameA, SizesAndDate, {0x06, 0x05, '.', '.', '\\', 'A', 'B'}, SizesAndDate, {TagEnd}});
   std::vector<std::string> names;
-  EXPECT_THROW(ReadCatalogEntries(file, 0, [&](const CatalogEntry& e) { names.push_back(e.Name); }), Exception);
+  EXPECT_FALSE(ReadCatalogEntries(file, 0, [&](const CatalogEntry& e) { names.push_back(std::string(e.Name)); }).valid);
   EXPECT_EQ(names, std::vector<std::string>{"A"});
 }
 

@@ -18,7 +18,7 @@ class EntryTableTest : public ::testing::Test {
 TEST_F(EntryTableTest, GrowsByEightSlotsExactlyWhenFull) {
   // count -> capacity after that many adds
   for (int added = 1; added <= 17; ++added) {
-    EntryTableAdd("line " + std::to_string(added));
+    ASSERT_TRUE(EntryTableAdd("line " + std::to_string(added)));
     const std::int32_t expectedCapacity = added <= 8 ? 8 : added <= 16 ? 16 : 24;
     EXPECT_EQ(EntryTableCapacity(), expectedCapacity) << "after " << added << " adds";
   }
@@ -33,13 +33,13 @@ TEST_F(EntryTableTest, ClearAndResetLeaveAnEmptyTable) {
   EXPECT_EQ(EntryTableCount(), 0);
   EXPECT_EQ(EntryTableCapacity(), 0);
 
-  for (int i = 0; i < 9; ++i) EntryTableAdd("x");
+  for (int i = 0; i < 9; ++i) ASSERT_TRUE(EntryTableAdd("x"));
   EntryTableClear();
   EXPECT_EQ(EntryTableCount(), 0);
   EXPECT_EQ(EntryTableCapacity(), 0);
 
   EntryTableReset();
-  EntryTableAdd("first");
+  ASSERT_TRUE(EntryTableAdd("first"));
   EXPECT_EQ(EntryTableCount(), 1);
   EXPECT_EQ(EntryTableCapacity(), 8);
   EXPECT_EQ(EntryTableGet(0), "first");
@@ -47,7 +47,7 @@ TEST_F(EntryTableTest, ClearAndResetLeaveAnEmptyTable) {
 
 TEST_F(EntryTableTest, StoresACopyOfTheLineWithItsBytesUnchanged) {
   std::string line("a\xE9\0b", 4);
-  EntryTableAdd(line);
+  ASSERT_TRUE(EntryTableAdd(line));
   line[0] = 'z';
   EXPECT_EQ(EntryTableGet(0), std::string("a\xE9\0b", 4));
 }
@@ -85,8 +85,8 @@ TEST(EntryLineTest, WorkedExampleWithEitherDecimalSeparator) {
   EXPECT_EQ(FormatEntryLine(entry), test::ExampleLine);
 
   SetDecimalSeparator(',');
-  const std::string commaLine = FormatEntryLine(entry);
-  const std::string commaDate = ExtractField(commaLine, "\t", FieldDate);
+  const Text commaLine = FormatEntryLine(entry);
+  const Text commaDate = ExtractField(commaLine, "\t", FieldDate);
   const long double backWithComma = ParseFloatText(commaDate);
   SetDecimalSeparator('.');
   EXPECT_EQ(commaDate, "36201,514537037");
@@ -113,7 +113,7 @@ TEST(EntryLineTest, DateIsRoundedToFifteenDigitsAfterRoundingToDouble) {
 
 TEST(EntryLineTest, FieldsFollowTheLineOrderNotTheCatalogOrder) {
   const CatalogEntry entry{"DIR\\F.TXT", -1, 2147483647, 538603, 0x21, 2.0L};
-  const std::string line = FormatEntryLine(entry);
+  const Text line = FormatEntryLine(entry);
   EXPECT_EQ(line, "DIR\\F.TXT\t-1\t2147483647\t33\t2\t538603");
   EXPECT_EQ(ExtractField(line, "\t", FieldOffset), "538603");
   EXPECT_EQ(ExtractField(line, "\t", FieldOffset + 1), "");

@@ -32,15 +32,14 @@ TEST_P(HostileCorpusTest, HasItsDocumentedOutcome) {
   const ByteBuffer file = LoadCorpusFile(row.file);
   ASSERT_FALSE(file.empty());
   std::vector<std::string> lines;
-  try {
-    const std::int32_t dataStart = ReadCatalogEntries(
-        file, CorpusArchiveOffset, [&](const CatalogEntry& e) { lines.push_back(FormatEntryLine(e)); });
+  const CatalogResult catalog = ReadCatalogEntries(
+      file, CorpusArchiveOffset, [&](const CatalogEntry& e) { lines.push_back(std::string(FormatEntryLine(e))); });
+  if (catalog.valid) {
     EXPECT_FALSE(row.lines.empty()) << "accepted, though it should be refused";
-    EXPECT_GT(dataStart, CorpusArchiveOffset);
-    EXPECT_LE(dataStart, static_cast<std::int32_t>(file.size()));
+    EXPECT_GT(catalog.dataStart, CorpusArchiveOffset);
+    EXPECT_LE(catalog.dataStart, static_cast<std::int32_t>(file.size()));
     EXPECT_EQ(lines, row.lines);
-  } catch (const Exception& failure) {
-    EXPECT_EQ(failure.Message(), InvalidCatalogMessage);
+  } else {
     EXPECT_TRUE(row.lines.empty()) << "refused, though it should be accepted";
   }
 }

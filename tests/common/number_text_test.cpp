@@ -56,7 +56,7 @@ TEST(ParseDecimal, RejectsEverythingElseWithTheTextInTheMessage) {
                               "1.5", "12a",   "0x10",   "2147483648", "-2147483648", "$123456789",
                               "-$1", "\t1",   "1 2",    "99999999999999999999"};
   for (const char* text : rows) {
-    const std::string expected = FormatRuntimeText(RuntimeTextId::InvalidInteger, text);
+    const Text expected = FormatRuntimeText(RuntimeTextId::InvalidInteger, text);
     EXPECT_EQ(ConvertErrorMessage([](std::string_view t) { ParseDecimal(t); }, text), expected) << text;
   }
   // The message itself, in the resources' code page as the default ANSI code page shows it.
@@ -98,7 +98,7 @@ TEST(ParseFloatText, ReadsWhatFormatGeneralWrites) {
   for (const char separator : {'.', ','}) {
     SeparatorGuard guard(separator);
     for (const long double value : {36201.514537037037037L, 36201.0L, -0.25L, 1.5e300L, 2.5e-300L}) {
-      const std::string text = FormatGeneral(value);
+      const Text text = FormatGeneral(value);
       EXPECT_EQ(FormatGeneral(ParseFloatText(text)), text);
     }
   }
@@ -137,7 +137,7 @@ TEST(ParseFloatText, RejectsOtherTextAndOverflow) {
                               "1,5", "1.5x", "- 1",   "NAN",    "INF",         "1e99999",
                               "1e4933", "0.0001e5000", "1e99999999999999999999"};
   for (const char* text : rows) {
-    const std::string expected = FormatRuntimeText(RuntimeTextId::InvalidFloat, text);
+    const Text expected = FormatRuntimeText(RuntimeTextId::InvalidFloat, text);
     EXPECT_EQ(ConvertErrorMessage([](std::string_view t) { ParseFloatText(t); }, text), expected) << text;
   }
 }

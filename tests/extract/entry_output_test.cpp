@@ -137,7 +137,7 @@ TEST_F(EnsureDirectoryTest, UnsafeNamesAreRefusedBeforeAnythingIsCreated) {
   const ExtractionOptions options;
   for (const char* name : {"..\\ESCAPED", "A\\..\\..\\ESCAPED", "C:\\ESCAPED", "A\\B:STREAM", "CON"}) {
     EntryTableReset();
-    EntryTableAdd(std::string(name) + "\t5\t1\t32\t36526\t0");
+    ASSERT_TRUE(EntryTableAdd(std::string(name) + "\t5\t1\t32\t36526\t0"));
     try {
       ExtractEntry(0, root_ + "\\A", options);
       ADD_FAILURE() << "no failure for " << name;

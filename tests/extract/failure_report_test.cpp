@@ -51,7 +51,7 @@ TEST(FormatFailureReport, WideAddressesKeepAllDigits) {
 }
 
 TEST(FormatFailureReport, FillsTheSystemsOwnPattern) {
-  const std::string text = FormatFailureReport(RuntimeTextSource(RuntimeTextId::FailureReport), "EConvertError",
+  const Text text = FormatFailureReport(RuntimeTextSource(RuntimeTextId::FailureReport), "EConvertError",
                                                "C:\\STUB.EXE", Address(0xABCDEF12),
                                                "'12 ' nie je platn\341 integer hodnota");
   EXPECT_EQ(text, "V\375jimka EConvertError v modulu STUB.EXE na ABCDEF12.\n'12 ' nie je platn\341 integer hodnota.");

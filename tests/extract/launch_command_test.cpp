@@ -12,7 +12,7 @@ namespace {
 // Fixed directories, and a log of which ones were asked for.
 struct FakeDirectories {
   std::vector<std::string> asked;
-  std::string operator()(std::string_view placeholder) {
+  Text operator()(std::string_view placeholder) {
     asked.emplace_back(placeholder);
     if (placeholder == "<AD>") return "D:\\INSTALL\\";
     if (placeholder == "<WD>") return "C:\\WINDOWS\\";
@@ -58,7 +58,7 @@ TEST(ExpandPlaceholders, AsksOnlyForDirectoriesInUse) {
 }
 
 TEST(DirectoryGetters, EndWithOneBackslash) {
-  for (const std::string& directory : {ApplicationDir(), WindowsDir(), SystemDir(), TempDir()}) {
+  for (const Text& directory : {ApplicationDir(), WindowsDir(), SystemDir(), TempDir()}) {
     ASSERT_FALSE(directory.empty());
     EXPECT_EQ(directory.back(), '\\') << directory;
     EXPECT_TRUE(directory.size() < 2 || directory[directory.size() - 2] != '\\') << directory;

@@ -15,15 +15,12 @@ constexpr std::int32_t ArchiveOffset = 16;  // bytes of the stand-in image
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  try {
-    const std::int32_t dataStart =
-        lzsfx::ReadCatalogEntries(std::span(data, size), ArchiveOffset, [](const lzsfx::CatalogEntry& entry) {
-          if (!lzsfx::IsSafeEntryName(entry.Name)) std::abort();
-          (void)lzsfx::FormatEntryLine(entry);
-        });
-    if (dataStart < 0 || static_cast<std::size_t>(dataStart) > size) std::abort();
-  } catch (const lzsfx::Exception&) {
-    // A refused catalog is an expected outcome.
-  }
+  // A refused catalog is an expected outcome.
+  const lzsfx::CatalogResult catalog =
+      lzsfx::ReadCatalogEntries(std::span(data, size), ArchiveOffset, [](const lzsfx::CatalogEntry& entry) {
+        if (!lzsfx::IsSafeEntryName(entry.Name)) std::abort();
+        (void)lzsfx::FormatEntryLine(entry);
+      });
+  if (catalog.valid && (catalog.dataStart < 0 || static_cast<std::size_t>(catalog.dataStart) > size)) std::abort();
   return 0;
 }

@@ -18,13 +18,13 @@ namespace {
 constexpr std::size_t DirectoryLimit = 259;  // characters in a 260-byte buffer
 
 TEST(PlatformSystemTest, DirectoriesAsTheSystemReportsThem) {
-  const std::string temp = TempDirectory();
+  const Text temp = TempDirectory();
   ASSERT_FALSE(temp.empty());
   EXPECT_LE(temp.size(), DirectoryLimit);
   EXPECT_EQ(temp.back(), '\\');
   EXPECT_EQ(GetAttributes(temp), AttributeDirectory);
 
-  for (const std::string& directory : {WindowsDirectory(), SystemDirectory()}) {
+  for (const Text& directory : {WindowsDirectory(), SystemDirectory()}) {
     ASSERT_FALSE(directory.empty());
     EXPECT_LE(directory.size(), DirectoryLimit);
     EXPECT_NE(directory.back(), '\\') << directory << ": no root, so no trailing '\\'";
@@ -34,12 +34,12 @@ TEST(PlatformSystemTest, DirectoriesAsTheSystemReportsThem) {
 
 // A path that does not fit its buffer is no path: cut, it could name another file.
 TEST(PlatformSystemTest, ProgramPathThatDoesNotFitIsNone) {
-  const std::string full = ProgramPath(260);
+  const Text full = ProgramPath(260);
   ASSERT_FALSE(full.empty());
   const struct {
     std::size_t bufferSize;
     std::string expected;
-  } cases[] = {{full.size() + 1, full}, {full.size(), ""}, {5, ""}, {1, ""}, {0, ""}};
+  } cases[] = {{full.size() + 1, std::string(full)}, {full.size(), ""}, {5, ""}, {1, ""}, {0, ""}};
   for (const auto& c : cases) EXPECT_EQ(ProgramPath(c.bufferSize), c.expected) << c.bufferSize;
 }
 

@@ -48,7 +48,7 @@ TEST_F(PathCompaction, TriesEveryCandidateInOrderWhenNothingFits) {
   for (const CompactionRow& row : compactionRows) {
     SCOPED_TRACE(row.path);
     window.measuredTexts.clear();
-    const std::string shown = CompactPath(row.path);
+    const Text shown = CompactPath(row.path);
     std::vector<std::string> tried = {row.path};
     tried.insert(tried.end(), row.candidates.begin(), row.candidates.end() - 1);
     EXPECT_EQ(window.measuredTexts, tried);
@@ -118,7 +118,7 @@ TEST(ShortenDirectory, TakesOneStep) {
       {"\\\\SERVER\\SHARE\\", "\\...\\SERVER\\SHARE\\"},
   };
   for (const auto& row : rows) {
-    std::string directory = row.directory;
+    Text directory(row.directory);
     ShortenDirectory(directory);
     EXPECT_EQ(directory, row.shortened) << "from " << row.directory;
   }

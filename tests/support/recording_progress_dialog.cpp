@@ -39,11 +39,11 @@ std::vector<std::string> RecordingProgressDialog::TextsSet(int item) const {
 
 void RecordingProgressDialog::InvalidateAll() { ++invalidations; }
 
-std::string RecordingProgressDialog::ItemText(int item) { return CutToItemTextBuffer(texts_[item]); }
+lzsfx::Text RecordingProgressDialog::ItemText(int item) { return CutToItemTextBuffer(texts_[item]); }
 
-void RecordingProgressDialog::SetItemText(int item, const std::string& text) {
+void RecordingProgressDialog::SetItemText(int item, std::string_view text) {
   texts_[item] = text;
-  textChanges.push_back({item, text});
+  textChanges.push_back({item, std::string(text)});
 }
 
 std::int32_t RecordingProgressDialog::ItemInt(int item) { return ItemTextToInt(texts_[item]); }

@@ -47,8 +47,8 @@ class RecordingProgressDialog : public ProgressDialog {
   std::vector<std::string> TextsSet(int item) const;
 
   void InvalidateAll() override;
-  std::string ItemText(int item) override;
-  void SetItemText(int item, const std::string& text) override;
+  lzsfx::Text ItemText(int item) override;
+  void SetItemText(int item, std::string_view text) override;
   std::int32_t ItemInt(int item) override;
   std::unique_ptr<TextMeasure> MeasurePathLabel() override;
   void PumpMessages() override;

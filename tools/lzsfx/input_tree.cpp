@@ -188,10 +188,10 @@ std::u32string WindowsNameKey(std::string_view name, int codePage) {
 std::string StoredName(const std::string& utf8Name, int codePage) {
   std::string portable = utf8Name;
   std::replace(portable.begin(), portable.end(), '/', '\\');
-  const std::optional<std::string> name = Utf8ToCodePage(portable, codePage);
+  const std::optional<Text> name = Utf8ToCodePage(portable, codePage);
   if (!name) throw ToolError("the name " + utf8Name + " cannot be written in code page " + std::to_string(codePage));
   if (!IsSafeEntryName(*name, codePage)) throw ToolError("the name " + utf8Name + " is not allowed in an archive (the stub would refuse it)");
-  return *name;
+  return std::string(*name);
 }
 
 std::vector<InputItem> CollectInputs(const std::vector<std::string>& inputs, int codePage, const fs::path& output,

@@ -44,13 +44,13 @@ std::vector<std::uint8_t> ReadWholeFile(const fs::path& path) {
 // A configuration value in the code page, as the stub's profile reader will see it.
 std::string ConfigurationValue(const std::string& key, const std::string& utf8, int codePage) {
   if (utf8.find_first_of("\r\n") != std::string::npos) throw ToolError("--" + key + " cannot hold a line break");
-  const std::optional<std::string> value = Utf8ToCodePage(utf8, codePage);
+  const std::optional<Text> value = Utf8ToCodePage(utf8, codePage);
   if (!value) throw ToolError("--" + key + " \"" + utf8 + "\" cannot be written in code page " + std::to_string(codePage));
   if (value->size() > MaxConfigurationValue) {
     throw ToolError("--" + key + " is " + std::to_string(value->size()) + " bytes; the stub reads at most " +
                     std::to_string(MaxConfigurationValue));
   }
-  return *value;
+  return std::string(*value);
 }
 
 // The executable must be one of the stored files (compared as Windows compares names).
@@ -250,7 +250,7 @@ BuildSummary BuildInstaller(const BuildOptions& options) {
   try {
     layout = LayOutCatalog(archive.files, archive.configuration, static_cast<std::int64_t>(summary.stubBytes));
   } catch (const Exception& e) {
-    throw ToolError(CodePageToUtf8(e.Message(), options.codePage));
+    throw ToolError(std::string(CodePageToUtf8(e.Message(), options.codePage)));
   }
   summary.archiveOffset = static_cast<std::int32_t>(summary.stubBytes);
   PatchArchiveOffset(stub.bytes, stub.image, static_cast<std::uint32_t>(summary.archiveOffset));

@@ -87,11 +87,11 @@ Installer OpenInstaller(const std::filesystem::path& path, int codePage) {
   }
 
   InstallerCatalogSource source(*installer.file, installer.archiveEnd);
-  try {
-    installer.dataStart = ReadCatalogEntries(
-        source, installer.archiveOffset, [&](const CatalogEntry& entry) { installer.entries.push_back(entry); },
-        codePage);
-  } catch (const Exception&) {
+  const CatalogResult catalog = ReadCatalogEntries(
+      source, installer.archiveOffset, [&](const CatalogEntry& entry) { installer.entries.push_back(entry); },
+      codePage);
+  installer.dataStart = catalog.dataStart;
+  if (!catalog.valid) {
     std::string detail = "the catalog at offset " + std::to_string(installer.archiveOffset) + " is damaged";
     if (static_cast<std::uint64_t>(installer.archiveOffset) < installer.stub.imageEnd) {
       detail += " (the offset points into the program image)";
@@ -194,11 +194,11 @@ std::string ConfigurationText(const Installer& installer) {
   return text;
 }
 
-std::string Utf8Name(const Installer& installer, const std::string& name) {
-  return CodePageToUtf8(name, installer.codePage);
+std::string Utf8Name(const Installer& installer, std::string_view name) {
+  return std::string(CodePageToUtf8(name, installer.codePage));
 }
 
-std::string DisplayName(const Installer& installer, const std::string& name) {
+std::string DisplayName(const Installer& installer, std::string_view name) {
   return ShowableText(Utf8Name(installer, name));
 }
 

@@ -57,10 +57,10 @@ EntryCheck DecodeEntry(const Installer& installer, std::size_t index, const Byte
 std::string ConfigurationText(const Installer& installer);
 
 // A Name in UTF-8, as a path below a folder is made of it.
-std::string Utf8Name(const Installer& installer, const std::string& name);
+std::string Utf8Name(const Installer& installer, std::string_view name);
 
 // A Name in UTF-8 for a terminal: ShowableText of Utf8Name.
-std::string DisplayName(const Installer& installer, const std::string& name);
+std::string DisplayName(const Installer& installer, std::string_view name);
 
 // Text from an installer made safe to print: control characters (C0, DEL, C1), the
 // characters that reorder text (bidirectional marks, embeddings and isolates) and bytes

@@ -271,7 +271,7 @@ bool IsDamaged(const IntegrityRecord& integrity) {
 void PrintConfiguration(const Installer& installer) {
   const CatalogEntry& configuration = installer.entries.back();
   std::printf("configuration (%s):\n", DisplayName(installer, configuration.Name).c_str());
-  const std::string text = CodePageToUtf8(ConfigurationText(installer), installer.codePage);
+  const std::string text(CodePageToUtf8(ConfigurationText(installer), installer.codePage));
   std::string lineText;
   for (char c : text) {
     if (c == '\n') {

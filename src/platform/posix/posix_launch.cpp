@@ -137,11 +137,11 @@ bool StartDetached(const Launch& launch) {
 
 }  // namespace
 
-bool LaunchCommand(const std::string& commandLine) {
-  Launch launch = Resolve(commandLine);
+bool LaunchCommand(std::string_view commandLine) {
+  Launch launch = Resolve(std::string(commandLine));
   bool started = false;
   if (detail::Hooks().recordLaunches) {
-    detail::Hooks().launches.push_back({commandLine, launch.program, launch.arguments});
+    detail::Hooks().launches.push_back({std::string(commandLine), launch.program, launch.arguments});
     started = !launch.program.empty();
   } else if (!launch.program.empty()) {
     MakeExecutableForOwner(launch.program);

@@ -142,15 +142,15 @@ int AskOnTerminal(const std::string& text, const std::string& caption, unsigned 
 
 }  // namespace
 
-int ShowMessageBox(const std::string& text, const std::string& caption, unsigned style) {
+int ShowMessageBox(std::string_view text, std::string_view caption, unsigned style) {
   const std::optional<int> scripted = ScriptedAnswer();
-  const int result = scripted ? *scripted : AskOnTerminal(text, caption, style);
+  const int result = scripted ? *scripted : AskOnTerminal(std::string(text), std::string(caption), style);
   // Without a terminal the box cannot be shown; its text goes to stderr, so that what
   // went wrong is seen wherever the stub was started.
   if (result == 0) {
     WriteAll(STDERR_FILENO, detail::AnsiToUtf8(caption) + ": " + detail::AnsiToUtf8(text) + "\n");
   }
-  detail::Hooks().messageBoxes.push_back({style, caption, text, result});
+  detail::Hooks().messageBoxes.push_back({style, std::string(caption), std::string(text), result});
   char styleText[16];
   std::snprintf(styleText, sizeof styleText, "0x%X", style);
   detail::AppendLogRecord("LZSFX_MESSAGEBOX_LOG", {styleText, detail::AnsiToUtf8(caption),

@@ -6,9 +6,9 @@
 
 namespace lzsfx::platform::detail {
 
-std::string AnsiToUtf8(std::string_view ansi) { return CodePageToUtf8(ansi, AnsiCodePage()); }
+std::string AnsiToUtf8(std::string_view ansi) { return std::string(CodePageToUtf8(ansi, AnsiCodePage())); }
 
-std::string Utf8ToAnsi(std::string_view utf8) { return Utf8ToCodePageBestFit(utf8, AnsiCodePage()); }
+std::string Utf8ToAnsi(std::string_view utf8) { return std::string(Utf8ToCodePageBestFit(utf8, AnsiCodePage())); }
 
 // The separators are swapped on the UTF-8 side, where a byte 0x5C or 0x2F is never part
 // of another character.
@@ -21,7 +21,9 @@ std::string ToPosixPath(std::string_view windowsPath) {
 std::optional<std::string> ToWindowsPath(std::string_view posixPath) {
   std::string path(posixPath);
   std::replace(path.begin(), path.end(), '/', '\\');
-  return Utf8ToCodePage(path, AnsiCodePage());
+  const std::optional<Text> ansi = Utf8ToCodePage(path, AnsiCodePage());
+  if (!ansi) return std::nullopt;
+  return std::string(*ansi);
 }
 
 std::string FitDirectoryBuffer(std::string text) {

@@ -154,17 +154,17 @@ std::string_view WithoutTrailingSpaces(std::string_view text) {
 
 }  // namespace
 
-std::string ReadProfileString(const std::string& section, const std::string& key,
-                              const std::string& defaultValue, const std::string& file,
+Text ReadProfileString(std::string_view section, std::string_view key,
+                              std::string_view defaultValue, std::string_view file,
                               std::size_t bufferSize) {
   const std::string_view sectionName = Trim(section), keyName = Trim(key);
   if (bufferSize == 0 || keyName.empty()) return {};  // no key asked for: nothing, as Win32 gives
   std::string_view result = WithoutTrailingSpaces(defaultValue);
   std::string text;
-  if (auto content = ReadWholeFile(file)) text = AsAnsiText(std::move(*content));
+  if (auto content = ReadWholeFile(std::string(file))) text = AsAnsiText(std::move(*content));
   if (const auto value = FindValue(text, sectionName, keyName)) result = *value;
   result = WithoutEnclosingQuotes(result);
-  return std::string(result.substr(0, bufferSize - 1));
+  return Text(result.substr(0, bufferSize - 1));
 }
 
 }  // namespace lzsfx::platform

@@ -96,7 +96,7 @@ std::string KeepLastCells(const std::string& utf8, int cells) {
 }
 
 std::string ForTerminal(std::string_view text) {
-  std::string shown = CodePageToUtf8(text, AnsiCodePage());
+  std::string shown(CodePageToUtf8(text, AnsiCodePage()));
   for (char& c : shown) {
     if (c == '\\') c = '/';
   }
@@ -137,12 +137,12 @@ class TerminalProgressDialog final : public ProgressDialog {
 
   void InvalidateAll() override { DrawStatus(); }
 
-  std::string ItemText(int item) override {
+  Text ItemText(int item) override {
     const auto found = texts_.find(item);
-    return found == texts_.end() ? std::string() : CutToItemTextBuffer(found->second);
+    return found == texts_.end() ? Text() : CutToItemTextBuffer(found->second);
   }
 
-  void SetItemText(int item, const std::string& text) override {
+  void SetItemText(int item, std::string_view text) override {
     std::string& current = texts_[item];
     if (current == text) return;
     current = text;
@@ -171,7 +171,9 @@ class TerminalProgressDialog final : public ProgressDialog {
     line += "[";
     for (int cell = 0; cell < BarCells; ++cell) line += cell < done ? DoneCell : UnfilledCell;
     line += "] ";
-    line += std::string(bar.text.size() < 4 ? 4 - bar.text.size() : 0, ' ') + bar.text + "  ";
+    line.append(bar.text.size() < 4 ? 4 - bar.text.size() : 0, ' ');
+    line += bar.text.view();
+    line += "  ";
     const int room = TerminalColumns() - 1 - CellCount(line.substr(ClearLine.size()));
     if (room > 0) line += KeepLastCells(ForTerminal(ItemText(PathLabel)), room);
     WriteToTerminal(line);

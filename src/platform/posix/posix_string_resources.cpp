@@ -36,20 +36,20 @@ constexpr std::array RuntimeTextIds = {RuntimeTextId::InvalidInteger, RuntimeTex
 std::optional<std::string> CompiledInString(unsigned id) {
   if (id == ArchiveOffsetId) return ArchiveOffsetText();
   for (const RuntimeTextId textId : RuntimeTextIds) {
-    if (static_cast<unsigned>(textId) == id) return RuntimeText(textId);
+    if (static_cast<unsigned>(textId) == id) return std::string(RuntimeText(textId));
   }
   return std::nullopt;
 }
 
 }  // namespace
 
-std::string LoadStringResource(unsigned id, std::size_t bufferSize) {
+Text LoadStringResource(unsigned id, std::size_t bufferSize) {
   if (bufferSize == 0) return {};
   const auto& overrides = detail::Hooks().strings;
   const auto found = overrides.find(id);
   std::string text = (found != overrides.end() ? found->second : CompiledInString(id)).value_or("");
   if (text.size() > bufferSize - 1) text.resize(bufferSize - 1);
-  return text;
+  return Text(text);
 }
 
 }  // namespace lzsfx::platform

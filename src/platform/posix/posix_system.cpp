@@ -106,21 +106,21 @@ void InitializeLocale() {
   SetDecimalSeparator(DecimalSeparatorFromLocale());
 }
 
-std::string ProgramPath(std::size_t bufferSize) {
+Text ProgramPath(std::size_t bufferSize) {
   if (bufferSize == 0) return {};
   std::string path = Hooks().programPath ? *Hooks().programPath : RunningProgramPath();
   // A cut path could name another installer: a path that does not fit gives nothing.
   if (path.size() > bufferSize - 1) return {};
-  return path;
+  return Text(path);
 }
 
-std::string TempDirectory() {
-  return FitDirectoryBuffer(Hooks().tempDirectory ? *Hooks().tempDirectory : TemporaryDirectoryOfSystem());
+Text TempDirectory() {
+  return Text(FitDirectoryBuffer(Hooks().tempDirectory ? *Hooks().tempDirectory : TemporaryDirectoryOfSystem()));
 }
 
-std::string WindowsDirectory() { return "\\etc"; }
+Text WindowsDirectory() { return "\\etc"; }
 
-std::string SystemDirectory() { return "\\usr\\lib"; }
+Text SystemDirectory() { return "\\usr\\lib"; }
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) != 0; }
 

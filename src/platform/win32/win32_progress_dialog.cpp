@@ -5,7 +5,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
+#include "common/text.h"
 
 #include "common/extraction_state.h"
 #include "platform/progress_dialog.h"
@@ -108,16 +108,10 @@ INT_PTR HandleDialogMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   }
 }
 
-// No exception may leave: it would have to unwind through the system's frames that called
-// the procedure, which the 32-bit unwinder cannot do (the run-time would end the program).
-// A message that fails (painting without memory) is left undone, as a failing window call
-// leaves its work undone; the run goes on and meets the shortage itself.
+// Nothing the procedure does can fail: painting allocates nothing (the bar's text is kept
+// in the layout), so no failure has to cross the system's frames that called it.
 INT_PTR CALLBACK ProgressDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  try {
-    return HandleDialogMessage(window, message, wParam, lParam);
-  } catch (...) {
-    return FALSE;
-  }
+  return HandleDialogMessage(window, message, wParam, lParam);
 }
 
 // PathLabel's device context, exactly as GetDC gives it: no font is selected, so texts are
@@ -159,13 +153,13 @@ class Win32ProgressDialog final : public ProgressDialog {
 
   void InvalidateAll() override { InvalidateRect(window_, nullptr, TRUE); }
 
-  std::string ItemText(int item) override {
+  Text ItemText(int item) override {
     char buffer[ItemTextBufferSize] = {};
     GetDlgItemTextA(window_, item, buffer, sizeof buffer);
     return buffer;
   }
 
-  void SetItemText(int item, const std::string& text) override { SetDlgItemTextA(window_, item, text.c_str()); }
+  void SetItemText(int item, std::string_view text) override { SetDlgItemTextA(window_, item, Text(text).c_str()); }
 
   std::int32_t ItemInt(int item) override {
     return static_cast<std::int32_t>(GetDlgItemInt(window_, item, nullptr, TRUE));

@@ -20,17 +20,17 @@ constexpr UINT WinExecFailureLimit = 31;    // WinExec results up to this value 
 // or the size it would need when the buffer is too small, or 0 on failure. Neither of the
 // last two leaves a usable text, so both give an empty one.
 template <class Getter>
-std::string DirectoryText(Getter getter) {
+Text DirectoryText(Getter getter) {
   char buffer[DirectoryBufferSize];
   const DWORD length = getter(buffer);
   if (length == 0 || length >= DirectoryBufferSize) return {};
-  return std::string(buffer, length);
+  return Text(std::string_view(buffer, length));
 }
 
 // The text in a buffer that a call has filled, up to its terminating zero or the
 // buffer's end, whichever comes first.
-std::string TerminatedText(const char* buffer, std::size_t limit) {
-  return std::string(buffer, std::find(buffer, buffer + limit, '\0'));
+Text TerminatedText(const char* buffer, std::size_t limit) {
+  return Text(std::string_view(buffer, static_cast<std::size_t>(std::find(buffer, buffer + limit, '\0') - buffer)));
 }
 
 }  // namespace
@@ -42,9 +42,9 @@ void InitializeLocale() {
   SetAnsiCodePage(static_cast<int>(GetACP()));
 }
 
-std::string ProgramPath(std::size_t bufferSize) {
+Text ProgramPath(std::size_t bufferSize) {
   if (bufferSize == 0) return {};
-  std::string buffer(bufferSize, '\0');
+  Text buffer(bufferSize, '\0');
   const DWORD length = GetModuleFileNameA(GetModuleHandleA(nullptr), buffer.data(), static_cast<DWORD>(bufferSize));
   // A truncated result fills the whole buffer: a cut path could name another installer,
   // so a path that does not fit gives nothing.
@@ -52,42 +52,42 @@ std::string ProgramPath(std::size_t bufferSize) {
   return TerminatedText(buffer.data(), length);
 }
 
-std::string TempDirectory() {
+Text TempDirectory() {
   return DirectoryText([](char* buffer) { return GetTempPathA(DirectoryBufferSize, buffer); });
 }
 
-std::string WindowsDirectory() {
+Text WindowsDirectory() {
   return DirectoryText([](char* buffer) { return GetWindowsDirectoryA(buffer, DirectoryBufferSize); });
 }
 
-std::string SystemDirectory() {
+Text SystemDirectory() {
   return DirectoryText([](char* buffer) { return GetSystemDirectoryA(buffer, DirectoryBufferSize); });
 }
 
-std::string LoadStringResource(unsigned id, std::size_t bufferSize) {
+Text LoadStringResource(unsigned id, std::size_t bufferSize) {
   // A buffer size of 0 would make LoadStringA hand out a pointer into the resource instead.
   if (bufferSize == 0) return {};
-  std::string buffer(bufferSize, '\0');
+  Text buffer(bufferSize, '\0');
   const int length = LoadStringA(GetModuleHandleA(nullptr), id, buffer.data(), static_cast<int>(bufferSize));
   return TerminatedText(buffer.data(), std::clamp<std::size_t>(length, 0, bufferSize - 1));
 }
 
-std::string ReadProfileString(const std::string& section, const std::string& key,
-                              const std::string& defaultValue, const std::string& file,
+Text ReadProfileString(std::string_view section, std::string_view key,
+                              std::string_view defaultValue, std::string_view file,
                               std::size_t bufferSize) {
   if (bufferSize == 0) return {};
-  std::string buffer(bufferSize, '\0');
-  const DWORD length = GetPrivateProfileStringA(section.c_str(), key.c_str(), defaultValue.c_str(),
-                                                buffer.data(), static_cast<DWORD>(bufferSize), file.c_str());
+  Text buffer(bufferSize, '\0');
+  const DWORD length = GetPrivateProfileStringA(Text(section).c_str(), Text(key).c_str(), Text(defaultValue).c_str(),
+                                                buffer.data(), static_cast<DWORD>(bufferSize), Text(file).c_str());
   return TerminatedText(buffer.data(), std::min<std::size_t>(length, bufferSize - 1));
 }
 
-int ShowMessageBox(const std::string& text, const std::string& caption, unsigned style) {
-  return MessageBoxA(nullptr, text.c_str(), caption.c_str(), style);
+int ShowMessageBox(std::string_view text, std::string_view caption, unsigned style) {
+  return MessageBoxA(nullptr, Text(text).c_str(), Text(caption).c_str(), style);
 }
 
-bool LaunchCommand(const std::string& commandLine) {
-  return WinExec(commandLine.c_str(), SW_SHOWNORMAL) > WinExecFailureLimit;
+bool LaunchCommand(std::string_view commandLine) {
+  return WinExec(Text(commandLine).c_str(), SW_SHOWNORMAL) > WinExecFailureLimit;
 }
 
 bool StandardErrorIsTerminal() { return GetFileType(GetStdHandle(STD_ERROR_HANDLE)) == FILE_TYPE_CHAR; }
