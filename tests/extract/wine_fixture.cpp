@@ -18,7 +18,7 @@ constexpr long double Date1999 = 36201 + (12 * 3600 + 20 * 60 + 57) / 86400.0L; 
 constexpr long double Date1979 = 29000.25L;
 constexpr long double Date2100 = 73100.75L;
 
-std::string Text(const ByteBuffer& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string AsText(const ByteBuffer& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 Fixture RunFixture(const std::string& probe) {
   Fixture fixture;
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   }
   try {
     const ByteBuffer stub = ReadWholeFile(argv[1]);
-    const std::string probe = Text(ReadWholeFile(argv[2]));
+    const std::string probe = AsText(ReadWholeFile(argv[2]));
     const std::string kind = argv[4];
     ByteBuffer program = BuildSelfExtractor(stub, kind == "overwrite" ? OverwriteFixture(probe) : RunFixture(probe));
     if (kind == "bad-offset") OverwriteOffsetText(program, "ABCDEFGHI");
