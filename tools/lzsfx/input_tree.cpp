@@ -163,7 +163,7 @@ char32_t UpperCase(char32_t letter) {
 }  // namespace
 
 std::u32string WindowsNameKey(std::string_view name, int codePage) {
-  const std::string utf8 = CodePageToUtf8(name, codePage);
+  const std::string utf8(CodePageToUtf8(name, codePage));
   std::u32string key, component;
   const auto flush = [&] {
     const std::size_t kept = component.find_last_not_of(U". ");
