@@ -44,12 +44,13 @@ Installer MakeInstaller(std::size_t trailingBytes = 0) {
 // What a reader finds in file: it reads the catalog, places the record from it, checks.
 IntegrityRecord Check(const ByteBuffer& file, std::vector<CatalogEntry>* entries = nullptr) {
   std::vector<CatalogEntry> read;
-  const std::int32_t dataStart = ReadCatalogEntries(file, ArchiveOffset, [&](const CatalogEntry& e) { read.push_back(e); });
-  IntegrityRecordPlace place(dataStart);
+  const CatalogResult catalog = ReadCatalogEntries(file, ArchiveOffset, [&](const CatalogEntry& e) { read.push_back(e); });
+  if (!catalog.valid) Raise<Exception>(InvalidCatalogMessage);  // refused, as the callers expect
+  IntegrityRecordPlace place(catalog.dataStart);
   for (const CatalogEntry& entry : read) place.AddStream(entry.Offset, entry.CompressedSize);
   MemoryCatalogSource source(file);
   if (entries) *entries = read;
-  return CheckIntegrityRecord(source, ArchiveOffset, dataStart, place, static_cast<std::int32_t>(read.size()));
+  return CheckIntegrityRecord(source, ArchiveOffset, catalog.dataStart, place, static_cast<std::int32_t>(read.size()));
 }
 
 TEST(IntegrityRecordTest, LayoutOfTheWrittenRecord) {

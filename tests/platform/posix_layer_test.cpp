@@ -208,7 +208,7 @@ TEST(PosixBoundaryTest, TempDirectoryIsTheUsersAlone) {
     SCOPED_TRACE(c.tmpdir + " in " + std::to_string(c.codePage));
     setenv("TMPDIR", c.tmpdir.c_str(), 1);
     SetAnsiCodePage(c.codePage);
-    const std::string first = TempDirectory();
+    const Text first = TempDirectory();
     EXPECT_EQ(TempDirectory(), first) << "once per process";
     if (!c.expected.empty()) {
       EXPECT_EQ(first, c.expected);
