@@ -74,30 +74,27 @@ TEST(Dates, DayCountsAndFileTimes) {
   }
 }
 
-// With SOURCE_DATE_EPOCH, dates are UTC whatever the time zone, and none lies after it.
-TEST(Dates, SourceDateEpochClampsAndIgnoresTheTimeZone) {
+// With SOURCE_DATE_EPOCH, dates are UTC (whatever the time zone: the round-trip test
+// builds in two) and none lies after it.
+TEST(Dates, SourceDateEpochClampsAndTakesUtc) {
   using namespace std::chrono;
   constexpr std::int64_t epoch = 915'148'800;  // 1999-01-01 00:00:00 UTC, day 36161
   const DatePolicy reproducible{epoch};
   const auto at = [](std::int64_t seconds) { return file_clock::from_sys(sys_seconds(std::chrono::seconds(seconds))); };
-  const char* zone = std::getenv("TZ");
-  const std::string saved = zone ? zone : "";
-  for (const char* tz : {"UTC0", "JST-9", "EST5EDT"}) {
-    setenv("TZ", tz, 1);
-    tzset();
-    EXPECT_EQ(DayCountFromFileTime(at(epoch + 86'400 * 400), reproducible), 36161.0L) << tz;
-    EXPECT_EQ(DayCountFromFileTime(at(epoch - 43'200), reproducible), 36160.5L) << tz;
-  }
-  zone ? setenv("TZ", saved.c_str(), 1) : unsetenv("TZ");
-  tzset();
+  EXPECT_EQ(DayCountFromFileTime(at(epoch + 86'400 * 400), reproducible), 36161.0L);
+  EXPECT_EQ(DayCountFromFileTime(at(epoch - 43'200), reproducible), 36160.5L);
 
-  setenv("SOURCE_DATE_EPOCH", "915148800", 1);
+  // putenv keeps these strings: they must outlive the test. An empty value counts as unset
+  // (it is how the Windows run-time removes a variable).
+  static char set[] = "SOURCE_DATE_EPOCH=915148800", word[] = "SOURCE_DATE_EPOCH=soon",
+              negative[] = "SOURCE_DATE_EPOCH=-1", trailing[] = "SOURCE_DATE_EPOCH=12x", unset[] = "SOURCE_DATE_EPOCH=";
+  putenv(set);
   EXPECT_EQ(DatePolicy::FromEnvironment().sourceDateEpoch, epoch);
-  for (const char* bad : {"soon", "-1", "12x"}) {
-    setenv("SOURCE_DATE_EPOCH", bad, 1);
+  for (char* bad : {word, negative, trailing}) {
+    putenv(bad);
     EXPECT_THROW(DatePolicy::FromEnvironment(), UsageError) << bad;
   }
-  unsetenv("SOURCE_DATE_EPOCH");
+  putenv(unset);
   EXPECT_FALSE(DatePolicy::FromEnvironment().sourceDateEpoch);
 }
 
