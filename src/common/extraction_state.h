@@ -6,6 +6,8 @@
 #include <cstdint>
 #include "common/text.h"
 
+#include "common/text.h"
+
 namespace lzsfx {
 
 class ProgressDialog;  // the progress window, src/platform/progress_dialog.h
@@ -25,6 +27,11 @@ struct ExtractionState {
   Text CurrentFile;                            // target path of the entry being written
   std::int32_t TotalRead = 0;                  // compressed bytes delivered in the whole run
   std::int32_t TotalCompressed = 0;            // sum of all CompressedSize fields
+  // What the run put on disk, for Cleanup: created files and folders, each path ended by a
+  // NUL, in the order of creation (extract/extracted_files.h).
+  Text CreatedFiles;
+  Text CreatedFolders;
+  Text ExtractionFolder;                       // where the entries went, with its '\'; <ED>
 };
 
 extern ExtractionState State;

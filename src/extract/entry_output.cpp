@@ -10,6 +10,7 @@
 #include "common/failure.h"
 #include "common/number_text.h"
 #include "common/path_text.h"
+#include "extract/extracted_files.h"
 #include "lzhuf/entry_decoder.h"
 #include "platform/files.h"
 #include "platform/system.h"
@@ -226,7 +227,11 @@ bool IsDirectory(std::string_view path) {
   return attributes != platform::InvalidFileAttributes && (attributes & platform::AttributeDirectory) != 0;
 }
 
-bool MakeDirectory(std::string_view path) { return platform::NewDirectory(path); }
+bool MakeDirectory(std::string_view path) {
+  if (!platform::NewDirectory(path)) return false;
+  RecordCreatedFolder(path);
+  return true;
+}
 
 bool PrepareTarget(std::string_view path, bool overWrite) {
   if (!platform::FileExists(path)) return true;
@@ -262,6 +267,7 @@ void WriteEntryFile(std::string_view path, const EntryFields& entry, std::uint32
 
   OutputFile output(directoryEntry ? InvalidFileHandle : platform::CreateForWriting(path));
   if (!directoryEntry && State.OutputHandle == InvalidFileHandle) Raise<Exception>(Text("Cannot create the file ") + path);
+  if (!directoryEntry) RecordCreatedFile(path);
 
   State.CurrentFile = path;
   EntryWriting writing{directoryEntry, false};

@@ -7,7 +7,9 @@
 #include "common/extraction_state.h"
 #include "common/failure.h"
 #include "common/number_text.h"
+#include "common/failure.h"
 #include "common/path_text.h"
+#include "extract/extracted_files.h"
 #include "platform/files.h"
 #include "platform/system.h"
 
@@ -50,10 +52,21 @@ bool OptionValue(std::string_view configPath, const char* key) {
   return ReadConfigValue(ConfigurationSection, key, "", configPath) != OptionOff;
 }
 
+// Our own keys are off unless given: a missing key keeps the classic behaviour.
+bool RunOptionValue(std::string_view configPath, const char* key) {
+  const Text value = ReadConfigValue(ConfigurationSection, key, "", configPath);
+  return !value.empty() && value != OptionOff;
+}
+
+RunOptions lastRunOptions;
+
 // One run, reporting to whatever State.ProgressWindow is.
 Text ExtractArchive(std::string_view destination, bool& archiveFailed) {
   State.Aborted = false;
   State.FirstProgress = true;
+  ResetExtractedFiles();
+  lastRunOptions = {};
+  State.ExtractionFolder = WithTrailingBackslash(destination);
 
   EntryTableReset();
   RunResources resources;
@@ -77,10 +90,23 @@ Text ExtractArchive(std::string_view destination, bool& archiveFailed) {
   constexpr ExtractionOptions configOptions{.UseDirs = false, .OverWrite = true, .Attributes = false, .FileDate = false};
   const Text configPath = ExtractEntry(configIndex, destination, configOptions);
   Configuration configuration = ReadConfiguration(configPath, destination);
+  lastRunOptions = configuration.Run;
+  // With Subfolder the entries, and so the program, go into a new folder of the run's own.
+  Text entriesDestination(destination);
+  if (configuration.Run.Subfolder) {
+    const Text folder = CreateRunFolder(destination, platform::RunSeed());
+    if (folder.empty()) {
+      platform::RemoveFile(configPath);
+      Raise<Exception>(Text("Cannot create a new folder in ") + destination);
+    }
+    entriesDestination = folder;
+    State.ExtractionFolder = folder;
+    configuration.LaunchCommand = ReadConfiguration(configPath, entriesDestination).LaunchCommand;
+  }
   platform::RemoveFile(configPath);
 
   for (std::int32_t index = 0; index < configIndex && !State.Aborted; ++index) {
-    ExtractEntry(index, destination, configuration.Options);
+    ExtractEntry(index, entriesDestination, configuration.Options);
   }
 
   if (State.Aborted) configuration.LaunchCommand.clear();
@@ -101,6 +127,8 @@ Text RunExtraction(ProgressDialog* window, std::string_view destination, bool* a
   return command;
 }
 
+const RunOptions& LastRunOptions() { return lastRunOptions; }
+
 Configuration ReadConfiguration(std::string_view configPath, std::string_view destination) {
   Configuration configuration;
   const Text executable = ReadConfigValue(ConfigurationSection, "Executable", "", configPath);
@@ -119,6 +147,9 @@ Configuration ReadConfiguration(std::string_view configPath, std::string_view de
   configuration.Options.OverWrite = OptionValue(configPath, "OverWrite");
   configuration.Options.Attributes = OptionValue(configPath, "Attributes");
   configuration.Options.FileDate = OptionValue(configPath, "FileDate");
+  configuration.Run.Subfolder = RunOptionValue(configPath, SubfolderKey);
+  configuration.Run.Wait = RunOptionValue(configPath, WaitKey);
+  configuration.Run.Cleanup = configuration.Run.Wait && RunOptionValue(configPath, CleanupKey);
   return configuration;
 }
 

@@ -21,10 +21,23 @@ class ProgressDialog;
 inline constexpr char ConfigurationSection[] = "VESK Configuration";
 inline constexpr std::size_t ConfigValueBufferSize = 260;  // bytes: 259 characters and the zero
 
+// Keys of our own, which older stubs ignore; each is off unless its value is given and
+// not "0", so a configuration without them runs as it always did.
+inline constexpr char SubfolderKey[] = "Subfolder";  // extract into a new folder of the run's own
+inline constexpr char WaitKey[] = "Wait";            // wait for the program, end with its exit code
+inline constexpr char CleanupKey[] = "Cleanup";      // with Wait: afterwards remove what was extracted
+
+struct RunOptions {
+  bool Subfolder = false;
+  bool Wait = false;
+  bool Cleanup = false;  // only together with Wait
+};
+
 // What the configuration entry asks for.
 struct Configuration {
   Text LaunchCommand;  // empty: nothing is started
   ExtractionOptions Options;
+  RunOptions Run;
 };
 
 // Runs the extraction below destination (with or without its trailing '\'), reporting to
@@ -33,6 +46,9 @@ struct Configuration {
 // given, tells whether the run ended at a bad catalog or an archive that could not be
 // opened (after their message box), so that the program can end with a failure.
 Text RunExtraction(ProgressDialog* window, std::string_view destination, bool* archiveFailed = nullptr);
+
+// The run options of the last RunExtraction (all off after a run that read no configuration).
+const RunOptions& LastRunOptions();
 
 // Reads the configuration file at configPath: Executable (appended to the destination),
 // Parameters (after one blank, only with an Executable), and the four options, each off

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "common/extraction_state.h"
 #include "common/path_text.h"
 #include "platform/system.h"
 
@@ -10,7 +11,8 @@ namespace lzsfx {
 namespace {
 
 constexpr std::size_t PathBufferSize = 260;  // bytes, as the system calls are given
-constexpr std::array<std::string_view, 4> Placeholders = {"<AD>", "<WD>", "<SD>", "<TD>"};
+// <ED> is ours: the folder the entries went to (the run's own with Subfolder, else <TD>).
+constexpr std::array<std::string_view, 5> Placeholders = {"<AD>", "<WD>", "<SD>", "<TD>", "<ED>"};
 
 // Upper-cases ASCII letters only, so that positions in the copy are positions in the text.
 Text AsciiUpperCase(std::string_view text) {
@@ -24,6 +26,7 @@ Text SystemDirectoryFor(std::string_view placeholder) {
   if (placeholder == "<AD>") return ApplicationDir();
   if (placeholder == "<WD>") return WindowsDir();
   if (placeholder == "<SD>") return SystemDir();
+  if (placeholder == "<ED>") return ExtractionDir();
   return TempDir();
 }
 
@@ -47,5 +50,6 @@ Text ApplicationDir() { return DirectoryPart(platform::ProgramPath(PathBufferSiz
 Text WindowsDir() { return WithTrailingBackslash(platform::WindowsDirectory()); }
 Text SystemDir() { return WithTrailingBackslash(platform::SystemDirectory()); }
 Text TempDir() { return platform::TempDirectory(); }
+Text ExtractionDir() { return State.ExtractionFolder.empty() ? TempDir() : State.ExtractionFolder; }
 
 }  // namespace lzsfx

@@ -1,8 +1,9 @@
 // The launch command's placeholders and the directories they stand for. "<AD>" is the
 // directory of the running program file, "<WD>" the Windows directory, "<SD>" the system
-// directory and "<TD>" the temporary directory; each replacement ends with one '\'.
+// directory, "<TD>" the temporary directory and "<ED>" the folder that the entries went to
+// (the run's own folder with Subfolder, else the same as <TD>); each ends with one '\'.
 // Matching ignores the case of ASCII letters only; only the first occurrence of each
-// placeholder is replaced, in the order AD, WD, SD, TD, each search running over the text
+// placeholder is replaced, in the order AD, WD, SD, TD, ED, each search running over the text
 // as the earlier replacements left it; a directory is looked up only when it is needed.
 #pragma once
 
@@ -25,5 +26,6 @@ Text ApplicationDir();  // DirectoryPart of the program path
 Text WindowsDir();      // with one '\' appended where it is missing
 Text SystemDir();       // with one '\' appended where it is missing
 Text TempDir();         // as the system reports it, with its trailing '\'
+Text ExtractionDir();   // where the entries of the run went, with its trailing '\'
 
 }  // namespace lzsfx

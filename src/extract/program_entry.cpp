@@ -5,6 +5,7 @@
 
 #include "common/extraction_state.h"
 #include "common/failure.h"
+#include "extract/extracted_files.h"
 #include "extract/extraction_driver.h"
 #include "extract/failure_report.h"
 #include "extract/launch_command.h"
@@ -19,9 +20,12 @@ constexpr int ExitFailure = 1;
 constexpr char LaunchErrorCaption[] = "Error";
 constexpr char LaunchErrorText[] = "The program could not be started:\r\n";
 
-// Starts the command; a command that does not start is reported, not passed over.
-int Launch(std::string_view command) {
-  if (platform::LaunchCommand(command)) return ExitNormal;
+// Starts the command; a command that does not start is reported, not passed over. With
+// Wait the program's exit code becomes ours.
+int Launch(std::string_view command, const RunOptions& run) {
+  std::uint32_t exitCode = ExitNormal;
+  const bool started = run.Wait ? platform::LaunchAndWait(command, exitCode) : platform::LaunchCommand(command);
+  if (started) return static_cast<int>(exitCode);
   platform::ShowMessageBox(Text(LaunchErrorText) + command, LaunchErrorCaption, platform::MbOk | platform::MbIconExclamation);
   return ExitFailure;
 }
@@ -62,8 +66,10 @@ int RunProgram() {
     window.Close();
     // A bad catalog has been reported in its message box; a script sees it in the exit code.
     if (archiveFailed) return ExitFailure;
-    if (command.empty()) return ExitNormal;
-    return Launch(ExpandPlaceholders(command));
+    const RunOptions run = LastRunOptions();
+    const int exitCode = command.empty() ? ExitNormal : Launch(ExpandPlaceholders(command), run);
+    if (run.Cleanup) RemoveExtractedFiles(destination);
+    return exitCode;
   } catch (...) {
     ShowCurrentExceptionReport();
   }

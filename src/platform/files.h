@@ -61,6 +61,10 @@ bool SetAttributes(std::string_view path, std::uint32_t attributes);
 // CreateDirectoryA without security attributes: one directory, no parents.
 bool NewDirectory(std::string_view path);
 
+// RemoveDirectoryA: an empty directory; a link in its place is removed itself, never
+// what it leads to.
+bool RemoveEmptyDirectory(std::string_view path);
+
 // DeleteFileA.
 bool RemoveFile(std::string_view path);
 

@@ -51,6 +51,15 @@ int ShowMessageBox(std::string_view text, std::string_view caption, unsigned sty
 // True when it was started.
 bool LaunchCommand(std::string_view commandLine);
 
+// Starts the command as LaunchCommand does, waits until the program has ended and gives
+// its exit code in exitCode (CreateProcessA, WaitForSingleObject, GetExitCodeProcess).
+// False when it could not be started.
+bool LaunchAndWait(std::string_view commandLine, std::uint32_t& exitCode);
+
+// A number that differs from run to run (process id and clock mixed), for names that must
+// not be guessed easily; uniqueness itself comes from creating them exclusively.
+std::uint32_t RunSeed();
+
 // True when the standard error stream is a terminal (a console on Windows): where a
 // command-line program may draw a progress line.
 bool StandardErrorIsTerminal();

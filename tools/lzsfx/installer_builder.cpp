@@ -215,6 +215,10 @@ std::string MakeConfigurationText(const BuildOptions& options, const std::string
   text += std::string("FileDate=") + flag(options.fileDate) + LineEnd;
   if (!executable.empty()) text += "Executable=" + executable + LineEnd;
   if (!parameters.empty()) text += "Parameters=" + parameters + LineEnd;
+  // Written only when on: older stubs ignore them, and without them a file reads as before.
+  if (options.subfolder) text += std::string("Subfolder=1") + LineEnd;
+  if (options.wait) text += std::string("Wait=1") + LineEnd;
+  if (options.cleanup) text += std::string("Cleanup=1") + LineEnd;
   return text + LineEnd;
 }
 
@@ -222,6 +226,7 @@ BuildSummary BuildInstaller(const BuildOptions& options) {
   if (!IsSupportedCodePage(options.codePage)) throw ToolError("code page " + std::to_string(options.codePage) + " is not supported");
   if (options.inputs.empty()) throw ToolError("no INPUT files or folders given");
   if (options.output.filename().empty()) throw ToolError("-o needs a file name");
+  if (options.cleanup && !options.wait) throw ToolError("--cleanup needs --wait: files can go only once the program has ended");
 
   // Everything that can be checked is checked before anything is written.
   FreshStub stub = ReadFreshStub(options);

@@ -61,6 +61,9 @@ const std::vector<OptionDefinition> CreateOptions = {
     {"ask-overwrite", 0, false, nullptr, "OverWrite=0: ask before replacing an existing file"},
     {"no-attributes", 0, false, nullptr, "Attributes=0: do not apply stored attributes"},
     {"no-file-date", 0, false, nullptr, "FileDate=0: do not apply stored dates"},
+    {"subfolder", 0, false, nullptr, "Subfolder=1: unpack into a new folder of its own (<ED> names it)"},
+    {"wait", 0, false, nullptr, "Wait=1: wait for the program and end with its exit code"},
+    {"cleanup", 0, false, nullptr, "Cleanup=1 (with --wait): remove what was unpacked once the program ends"},
     {"icon", 0, true, "FILE.ico", "the installer's icon (Windows stub; every image of the file)"},
     {"version-info", 0, true, "KEY=VALUE", "version information, repeatable (FileVersion, ProductVersion, CompanyName, ...)"},
     {"execution-level", 0, true, "LEVEL", "asInvoker (default), highestAvailable or requireAdministrator"},
@@ -185,6 +188,9 @@ int RunCreate(const CommandContext& context) {
   options.overWrite = !line.Has("ask-overwrite");
   options.attributes = !line.Has("no-attributes");
   options.fileDate = !line.Has("no-file-date");
+  options.subfolder = line.Has("subfolder");
+  options.wait = line.Has("wait");
+  options.cleanup = line.Has("cleanup");
   options.codePage = CodePageOf(line);
   options.dates = DatePolicy::FromEnvironment();
   options.quiet = line.Has("quiet");

@@ -198,6 +198,12 @@ bool NewDirectory(std::string_view path) {
   return !place.Refused() && mkdirat(place.Folder(), place.Name(), NewDirectoryMode) == 0;
 }
 
+// A link in the folder's place is no folder: unlinkat with AT_REMOVEDIR leaves it.
+bool RemoveEmptyDirectory(std::string_view path) {
+  const WritePlace place(path);
+  return !place.Refused() && unlinkat(place.Folder(), place.Name(), AT_REMOVEDIR) == 0;
+}
+
 // A link is deleted itself, whatever it leads to (links carry no permissions of their own).
 bool RemoveFile(std::string_view path) {
   const WritePlace place(path);

@@ -96,14 +96,20 @@ void MakeExecutableForOwner(const std::string& program) {
   }
 }
 
-// Starts the program in a grandchild, so that it is no child of ours to reap and lives
-// on after the stub ends. The grandchild reports a failed exec through a pipe that
-// closes by itself when the exec succeeds.
-bool StartDetached(const Launch& launch) {
+// execv's argument vector: the program, its arguments, a null pointer.
+std::vector<char*> ArgumentVector(const Launch& launch) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(launch.program.c_str()));
   for (const std::string& argument : launch.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  return argv;
+}
+
+// Starts the program in a grandchild, so that it is no child of ours to reap and lives
+// on after the stub ends. The grandchild reports a failed exec through a pipe that
+// closes by itself when the exec succeeds.
+bool StartDetached(const Launch& launch) {
+  std::vector<char*> argv = ArgumentVector(launch);
 
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return false;
@@ -135,9 +141,45 @@ bool StartDetached(const Launch& launch) {
   return got == 0;
 }
 
-}  // namespace
+// Starts the program as a child and waits for it; a program ended by a signal gives
+// 128 + the signal's number, as shells report it.
+bool RunAndWait(const Launch& launch, std::uint32_t& exitCode) {
+  std::vector<char*> argv = ArgumentVector(launch);
 
-bool LaunchCommand(std::string_view commandLine) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return false;
+  const pid_t child = fork();
+  if (child < 0) {
+    close(report[0]);
+    close(report[1]);
+    return false;
+  }
+  if (child == 0) {
+    close(report[0]);
+    execv(argv[0], argv.data());
+    const int failure = errno;
+    [[maybe_unused]] const ssize_t written = write(report[1], &failure, sizeof failure);
+    _exit(127);
+  }
+  close(report[1]);
+  int failure = 0;
+  ssize_t got;
+  while ((got = read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
+  }
+  close(report[0]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (got != 0) return false;
+  exitCode = WIFEXITED(status) ? static_cast<std::uint32_t>(WEXITSTATUS(status))
+                               : 128u + static_cast<std::uint32_t>(WTERMSIG(status));
+  return true;
+}
+
+// Resolves the command and runs it with `run`, or only records it in tests; every launch
+// is logged when the log is asked for.
+template <typename Run>
+bool ResolveAndRun(std::string_view commandLine, Run run) {
   Launch launch = Resolve(std::string(commandLine));
   bool started = false;
   if (detail::Hooks().recordLaunches) {
@@ -145,10 +187,19 @@ bool LaunchCommand(std::string_view commandLine) {
     started = !launch.program.empty();
   } else if (!launch.program.empty()) {
     MakeExecutableForOwner(launch.program);
-    started = StartDetached(launch);
+    started = run(launch);
   }
   detail::AppendLogRecord("LZSFX_LAUNCH_LOG", {detail::AnsiToUtf8(commandLine), launch.program, started ? "1" : "0"});
   return started;
+}
+
+}  // namespace
+
+bool LaunchCommand(std::string_view commandLine) { return ResolveAndRun(commandLine, StartDetached); }
+
+bool LaunchAndWait(std::string_view commandLine, std::uint32_t& exitCode) {
+  exitCode = 0;
+  return ResolveAndRun(commandLine, [&](const Launch& launch) { return RunAndWait(launch, exitCode); });
 }
 
 }  // namespace lzsfx::platform

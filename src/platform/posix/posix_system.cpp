@@ -9,6 +9,7 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -121,6 +122,12 @@ Text TempDirectory() {
 Text WindowsDirectory() { return "\\etc"; }
 
 Text SystemDirectory() { return "\\usr\\lib"; }
+
+std::uint32_t RunSeed() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint32_t>(getpid()) * 2654435761u ^ static_cast<std::uint32_t>(now.tv_nsec);
+}
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) != 0; }
 

@@ -122,6 +122,12 @@ bool RemoveFile(std::string_view path) {
   return PlaceOf(text) != Placement::Refused && DeleteFileA(text.c_str());
 }
 
+// A reparse point in the folder's place is removed itself, never what it leads to.
+bool RemoveEmptyDirectory(std::string_view path) {
+  const Text text(path);
+  return PlaceOf(text) != Placement::Refused && RemoveDirectoryA(text.c_str());
+}
+
 bool FileExists(std::string_view path) {
   WIN32_FIND_DATAA found;
   const HANDLE search = FindFirstFileA(Text(path).c_str(), &found);

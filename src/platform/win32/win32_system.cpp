@@ -90,6 +90,27 @@ bool LaunchCommand(std::string_view commandLine) {
   return WinExec(Text(commandLine).c_str(), SW_SHOWNORMAL) > WinExecFailureLimit;
 }
 
+bool LaunchAndWait(std::string_view commandLine, std::uint32_t& exitCode) {
+  Text mutableLine(commandLine);  // CreateProcessA may write into the command line
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWNORMAL;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    return false;
+  }
+  CloseHandle(process.hThread);
+  DWORD code = 0;
+  const bool ended = WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
+                     GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hProcess);
+  exitCode = ended ? code : 1;
+  return true;
+}
+
+std::uint32_t RunSeed() { return GetCurrentProcessId() * 2654435761u ^ GetTickCount(); }
+
 bool StandardErrorIsTerminal() { return GetFileType(GetStdHandle(STD_ERROR_HANDLE)) == FILE_TYPE_CHAR; }
 
 }  // namespace lzsfx::platform

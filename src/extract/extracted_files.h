@@ -1,0 +1,34 @@
+// What one run put on disk, so that Cleanup can take exactly that away again, and the
+// run's own folder (Subfolder).
+//
+// The record lives in the shared State: the entry output records every file it creates
+// and every folder it makes; nothing else is ever removed. Removal goes files first, then
+// folders innermost first, each only when empty; a file that cannot be removed (still in
+// use) stays, and so do the folders above it, and the rest goes. No removal follows a
+// link: a link in a recorded file's place is removed itself, a link in a folder's place
+// is no empty folder and stays.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "common/text.h"
+
+namespace lzsfx {
+
+// Forgets what an earlier run recorded (the start of a run).
+void ResetExtractedFiles();
+void RecordCreatedFile(std::string_view path);
+void RecordCreatedFolder(std::string_view path);
+
+// Removes what was recorded below root (the run's destination), as described above, and
+// forgets it.
+void RemoveExtractedFiles(std::string_view root);
+
+// Makes a new folder below parent whose name no one could have prepared: "lzsfx-" and
+// eight hexadecimal digits derived from seed. The folder is created exclusively; a name
+// that is taken (a folder, a file, a link) is passed over for the next one. Gives the new
+// folder's path with its trailing '\' (and records it), or an empty text when none could be made.
+Text CreateRunFolder(std::string_view parent, std::uint32_t seed);
+
+}  // namespace lzsfx
