@@ -8,6 +8,7 @@
 
 #include "common/extraction_state.h"
 #include "common/failure.h"
+#include "extract/extracted_files.h"
 #include "extract/extraction_driver.h"
 #include "extract/native_path.h"
 #include "platform/posix/posix_test_hooks.h"
@@ -57,6 +58,49 @@ TEST_F(RunExtractionTest, ProgressWindowIsTheRunsOnlyWhileItLasts) {
   EXPECT_THROW(RunExtraction(&window, Destination()), Exception);
   EXPECT_EQ(State.ProgressWindow, &window);
   State.ProgressWindow = nullptr;
+}
+
+}  // namespace
+}  // namespace lzsfx
+
+namespace lzsfx {
+namespace {
+
+// The run's own folder is always a new one: a name that is taken, by a link to a folder
+// elsewhere, by a folder or by a file, is passed over, and what was there stays as it was.
+TEST(RunFolder, IsCreatedNewPastWhateverHoldsItsName) {
+  const fs::path parent = fs::temp_directory_path() / ("lzsfx-run-folder-" + std::to_string(getpid()));
+  const fs::path outside = parent / "outside";
+  fs::create_directories(outside);
+  const std::string core = CorePath(parent);
+  constexpr std::uint32_t Seed = 0x1234;
+
+  const std::string first = CreateRunFolder(core, Seed).c_str();
+  ASSERT_FALSE(first.empty());
+  fs::remove(NativePath(first));
+  fs::create_directory_symlink(outside, NativePath(first.substr(0, first.size() - 1)));
+  const std::string second = CreateRunFolder(core, Seed).c_str();
+  ASSERT_FALSE(second.empty());
+  EXPECT_NE(second, first);
+  fs::remove(NativePath(second));
+  fs::create_directory(NativePath(second));
+  fs::create_directory(NativePath(second) / "theirs");
+  const std::string third = CreateRunFolder(core, Seed).c_str();
+  EXPECT_NE(third, first);
+  EXPECT_NE(third, second);
+
+  const fs::path made = NativePath(third.substr(0, third.size() - 1));
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(made)));
+  EXPECT_TRUE(fs::is_empty(made));
+  EXPECT_TRUE(fs::is_empty(outside));
+  EXPECT_TRUE(fs::exists(NativePath(second) / "theirs"));
+
+  // Cleanup removes only the folder this run made; the link and the other folder stay.
+  RemoveExtractedFiles(core);
+  EXPECT_FALSE(fs::exists(made));
+  EXPECT_TRUE(fs::is_symlink(NativePath(first.substr(0, first.size() - 1))));
+  EXPECT_TRUE(fs::exists(NativePath(second) / "theirs"));
+  fs::remove_all(parent);
 }
 
 }  // namespace

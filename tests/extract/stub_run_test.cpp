@@ -384,6 +384,68 @@ TEST_F(StubRun, APlantedProgramIsNotStartedInsteadOfTheUnpackedOne) {
   EXPECT_FALSE(fs::exists(tmp() / "planted-ran"));
 }
 
+// Started with the report path and <ED>: writes the folder it was given and the names in
+// it, optionally leaves a file of its own there, and ends with exit code 7.
+constexpr char FolderScript[] =
+    "#!/bin/sh\nout=$(printf '%s' \"$1\" | tr '\\\\' /)\ndir=$(printf '%s' \"$2\" | tr '\\\\' /)\n"
+    "{ printf '%s\\n' \"$2\"; ls -A \"$dir\"; } > \"$out.part\" && mv \"$out.part\" \"$out\"\n"
+    "[ \"$3\" = leave ] && echo mine > \"$dir/MINE.TXT\"\nexit 7\n";
+
+TEST_F(StubRun, SubfolderWaitAndCleanup) {
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    const char* argument;
+    int exitCode;
+    bool ownFolder;
+    std::vector<std::string> left;  // names below tmp afterwards, sorted
+  } rows[] = {
+      {"classic: loose files, no wait", {}, "", 0, false, {"KEEP.TXT", "PROG.SH", "SUB"}},
+      {"subfolder, wait, cleanup", {"Subfolder=1", "Wait=1", "Cleanup=1"}, "", 7, true, {"KEEP.TXT"}},
+      {"wait and cleanup without subfolder", {"Wait=1", "Cleanup=1"}, "", 7, false, {"KEEP.TXT"}},
+      {"cleanup without wait does nothing", {"Subfolder=1", "Cleanup=1"}, "", 0, true, {"KEEP.TXT", "lzsfx-*"}},
+      {"the program's own file stays", {"Subfolder=1", "Wait=1", "Cleanup=1"}, "leave", 7, true, {"KEEP.TXT", "lzsfx-*"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Reset();
+    WriteWholeFile((tmp() / "KEEP.TXT").string(), ByteBuffer{'k'});
+    Fixture fixture;
+    fixture.Files = {{"PROG.SH", FolderScript}, {"SUB\\DATA.TXT", "data"}};
+    std::vector<std::string> lines = row.lines;
+    lines.push_back("Executable=PROG.SH");
+    lines.push_back("Parameters=" + CorePath(work_ / "report.txt") + " <ED> " + row.argument);
+    fixture.ConfigText = ConfigText(lines);
+    const RunResult result = Run(fixture);
+    EXPECT_EQ(result.exitCode, row.exitCode);
+
+    // The program saw the folder its files were in, with all of them.
+    const std::string report = AwaitFile(work_ / "report.txt");
+    const std::string folder = report.substr(0, report.find('\n'));
+    if (row.ownFolder) {
+      EXPECT_EQ(folder.rfind(CoreTmp() + "lzsfx-", 0), 0u) << folder;
+      EXPECT_EQ(folder.size(), CoreTmp().size() + 15) << folder;
+    } else {
+      EXPECT_EQ(folder, CoreTmp());
+    }
+    EXPECT_NE(report.find("\nPROG.SH\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("\nSUB\n"), std::string::npos) << report;
+
+    std::vector<std::string> left;
+    for (const auto& item : fs::directory_iterator(tmp())) {
+      const std::string name = item.path().filename().string();
+      left.push_back(name.rfind("lzsfx-", 0) == 0 ? "lzsfx-*" : name);
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, row.left);
+    if (std::string(row.argument) == "leave") {
+      EXPECT_EQ(ReadText(NativePath(folder) / "MINE.TXT"), "mine\n");
+      EXPECT_EQ(std::distance(fs::directory_iterator(NativePath(folder)), fs::directory_iterator()), 1);
+    }
+    fs::remove(work_ / "report.txt");
+  }
+}
+
 TEST_F(StubRun, ConfigurationWithoutExecutableStartsNothing) {
   Fixture fixture;
   fixture.Files = {{"REC.SH", RecorderScript}};
