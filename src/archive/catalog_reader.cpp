@@ -216,6 +216,7 @@ bool ReadCatalog() {
     ShowInvalidArchiveMessage();
     return false;
   }
+  State.ArchiveOffset = archiveOffset;
   State.DataStart = catalog.dataStart;
   return true;
 }

@@ -23,7 +23,9 @@ struct ExtractionState {
   Text ArchivePath;                     // full path of the running program file
   FileHandle ArchiveHandle = InvalidFileHandle;
   FileHandle OutputHandle = InvalidFileHandle;
+  std::int32_t ArchiveOffset = 0;              // file position of the catalog
   std::int32_t DataStart = 0;                  // file position after the catalog's end tag
+  std::int64_t IntegrityRecordAt = -1;         // file position of the run's checked integrity record; -1: none
   Text CurrentFile;                            // target path of the entry being written
   std::int32_t TotalRead = 0;                  // compressed bytes delivered in the whole run
   std::int32_t TotalCompressed = 0;            // sum of all CompressedSize fields

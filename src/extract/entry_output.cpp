@@ -6,6 +6,7 @@
 
 #include "archive/entry_name.h"
 #include "archive/entry_table.h"
+#include "archive/integrity_record.h"
 #include "common/extraction_state.h"
 #include "common/failure.h"
 #include "common/number_text.h"
@@ -91,24 +92,32 @@ bool WriteOutputBlock(void* user, const std::uint8_t* data, std::uint32_t count)
   return ok;
 }
 
-// The entry's stream is done: a cancel ends quietly, anything that left the file short or
-// wrong ends the run.
-void CheckEntryComplete(std::string_view path, EntryOutcome outcome) {
-  if (State.Aborted) return;
+// The integrity record's CRC of entry index, when the run checks one.
+EntryCrcCheck EntryCrcOf(std::int32_t index) {
+  if (State.IntegrityRecordAt < 0) return {};
+  FileCatalogSource source(State.ArchiveHandle);
+  const IntegrityRecord record{IntegrityStatus::Valid, State.IntegrityRecordAt, EntryTableCount()};
+  std::uint32_t crc = 0;
+  if (!ReadEntryCrc(source, record, index, crc)) Raise<Exception>(Text("Cannot read the integrity record of ") + State.ArchivePath);
+  return {true, crc};
+}
+
+// Ends the run for an entry that left its file short or wrong.
+[[noreturn]] void RaiseEntryFailure(std::string_view path, EntryOutcome outcome) {
   switch (outcome) {
-    case EntryOutcome::Complete:
-      return;
     case EntryOutcome::ReadFailed:
       Raise<Exception>(Text("Cannot read the archive data of ") + path);
     case EntryOutcome::WriteFailed:
       Raise<Exception>(Text("Cannot write the file ") + path + " (is the disk full?)");
     case EntryOutcome::Truncated:
       Raise<Exception>(Text("The archive ends inside the data of ") + path);
-    case EntryOutcome::DecodedShort:
-      Raise<Exception>(Text("The archive data of ") + path + " is damaged");
     case EntryOutcome::CrcMismatch:
       Raise<Exception>(Text("The archive data of ") + path + " does not match its CRC-32: the installer is damaged");
+    case EntryOutcome::DecodedShort:
+    case EntryOutcome::Complete:
+      break;
   }
+  Raise<Exception>(Text("The archive data of ") + path + " is damaged");
 }
 
 void ApplyDateAndAttributes(std::string_view path, const EntryFields& entry, std::uint32_t packedDate,
@@ -160,7 +169,7 @@ Text ExtractEntry(std::int32_t index, std::string_view destination, const Extrac
     Raise<Exception>("The archive entry of " + entry.Name + " is damaged");
   }
   const Text path = EntryTargetPath(destination, entry.Name, options.UseDirs);
-  WriteEntryFile(path, entry, packedDate, options);
+  WriteEntryFile(path, entry, packedDate, options, EntryCrcOf(index));
   return path;
 }
 
@@ -261,7 +270,7 @@ OverwriteAnswer AskOverwrite(std::string_view path) {
 }
 
 void WriteEntryFile(std::string_view path, const EntryFields& entry, std::uint32_t packedDate,
-                    const ExtractionOptions& options) {
+                    const ExtractionOptions& options, EntryCrcCheck crcCheck) {
   const bool directoryEntry = IsDirectoryEntry(path);
   if (!directoryEntry && !PrepareTarget(path, options.OverWrite)) return;
 
@@ -278,10 +287,16 @@ void WriteEntryFile(std::string_view path, const EntryFields& entry, std::uint32
       streamStart > INT32_MAX || !platform::Seek(State.ArchiveHandle, static_cast<std::int32_t>(streamStart));
   const EntryIo io{&writing, ReadArchiveData, WriteOutputBlock, ExtractionBufferSize};
   const EntryResult result = DecodeEntry(io, static_cast<std::uint32_t>(entry.CompressedSize),
-                                         static_cast<std::uint32_t>(entry.OriginalSize));
+                                         static_cast<std::uint32_t>(entry.OriginalSize), crcCheck);
   output.Close();
 
-  CheckEntryComplete(path, result.outcome);
+  if (result.outcome != EntryOutcome::Complete) {
+    // Nothing that looks complete stays behind: the file is this run's own (created anew
+    // above), whether a cancel cut it short or its data is damaged.
+    if (!directoryEntry) platform::RemoveFile(path);
+    if (State.Aborted) return;  // cancelled: no date, no attributes, nothing raised
+    RaiseEntryFailure(path, result.outcome);
+  }
   // A directory takes its attributes too (its date step fails by itself: a directory cannot
   // be opened as a file). Without UseDirs a directory entry names the destination itself,
   // which keeps its own.

@@ -8,14 +8,18 @@
 // Contract with hostile or damaged archives: no path outside the destination is created
 // or written (every Name is checked again, whatever the catalog reader accepted); no byte
 // beyond an entry's OriginalSize is written; an entry whose data ends early, decodes short,
-// cannot be read, cannot be written or whose file cannot be created ends the run with a
-// raised Exception that names the file. A cancelled entry (Aborted) ends quietly with what
-// was decoded so far. Everything runs on one thread on the shared State.
+// does not match its CRC in the integrity record (State.IntegrityRecordAt), cannot be read,
+// cannot be written or whose file cannot be created ends the run with a raised Exception
+// that names the file, and its file is removed. A cancelled entry (Aborted) ends quietly:
+// the file it was writing is removed, and gets no date. Everything runs on one thread on
+// the shared State.
 #pragma once
 
 #include <cstdint>
 #include "common/text.h"
 #include <string_view>
+
+#include "lzhuf/entry_decoder.h"  // EntryCrcCheck
 
 namespace lzsfx {
 
@@ -76,6 +80,6 @@ OverwriteAnswer AskOverwrite(std::string_view path);
 // entry: its stream is read and counted, no file is created, and the directory takes the
 // stored attributes (with UseDirs: without it the path is the destination itself).
 void WriteEntryFile(std::string_view path, const EntryFields& entry, std::uint32_t packedDate,
-                    const ExtractionOptions& options);
+                    const ExtractionOptions& options, EntryCrcCheck crcCheck = {});
 
 }  // namespace lzsfx

@@ -4,6 +4,7 @@
 
 #include "archive/catalog_reader.h"
 #include "archive/entry_table.h"
+#include "archive/integrity_record.h"
 #include "common/extraction_state.h"
 #include "common/failure.h"
 #include "common/number_text.h"
@@ -48,6 +49,34 @@ std::int32_t SumCompressedSizes(std::int32_t count) {
   return static_cast<std::int32_t>(total);
 }
 
+IntegrityCheck IntegrityChecking = IntegrityCheck::On;
+
+// A damaged installer is refused before anything is written: a record that is there must be
+// sound and match the catalog. Sets State.IntegrityRecordAt when there is one to check the
+// entries against.
+void CheckInstallerIntegrity(std::int32_t count) {
+  State.IntegrityRecordAt = -1;
+  if (IntegrityChecking == IntegrityCheck::Off) return;
+  IntegrityRecordPlace place(State.DataStart);
+  for (std::int32_t index = 0; index < count; ++index) {
+    const Text line = EntryTableGet(index);
+    place.AddStream(ParseDecimal(ExtractField(line, FieldDelimiter, FieldOffset)),
+                    ParseDecimal(ExtractField(line, FieldDelimiter, FieldCompressedSize)));
+  }
+  FileCatalogSource source(State.ArchiveHandle);
+  const IntegrityRecord record = CheckIntegrityRecord(source, State.ArchiveOffset, State.DataStart, place, count);
+  switch (record.Status) {
+    case IntegrityStatus::Absent:
+      return;
+    case IntegrityStatus::Valid:
+      State.IntegrityRecordAt = record.Position;
+      return;
+    case IntegrityStatus::DamagedRecord:
+    case IntegrityStatus::DamagedCatalog:
+      Raise<Exception>(Text("The installer ") + State.ArchivePath + " is damaged: " + DescribeIntegrityStatus(record.Status));
+  }
+}
+
 bool OptionValue(std::string_view configPath, const char* key) {
   return ReadConfigValue(ConfigurationSection, key, "", configPath) != OptionOff;
 }
@@ -61,7 +90,7 @@ bool RunOptionValue(std::string_view configPath, const char* key) {
 RunOptions lastRunOptions;
 
 // One run, reporting to whatever State.ProgressWindow is.
-Text ExtractArchive(std::string_view destination, bool& archiveFailed) {
+Text ExtractArchive(std::string_view destination, RunEnd& end) {
   State.Aborted = false;
   State.FirstProgress = true;
   ResetExtractedFiles();
@@ -70,7 +99,7 @@ Text ExtractArchive(std::string_view destination, bool& archiveFailed) {
 
   EntryTableReset();
   RunResources resources;
-  archiveFailed = true;
+  end = RunEnd::ArchiveFailed;
   if (!ReadCatalog()) return {};
   const std::int32_t count = EntryTableCount();
 
@@ -79,7 +108,8 @@ Text ExtractArchive(std::string_view destination, bool& archiveFailed) {
 
   if (!OpenArchive()) return {};
   resources.ArchiveOpened();
-  archiveFailed = false;
+  end = RunEnd::Completed;
+  CheckInstallerIntegrity(count);
   // Everything of the run is written below the destination, and never through a link
   // that someone placed there.
   platform::SetWriteRoot(destination);
@@ -109,18 +139,21 @@ Text ExtractArchive(std::string_view destination, bool& archiveFailed) {
     ExtractEntry(index, entriesDestination, configuration.Options);
   }
 
-  if (State.Aborted) configuration.LaunchCommand.clear();
+  if (State.Aborted) {
+    configuration.LaunchCommand.clear();
+    end = RunEnd::Cancelled;
+  }
   State.Aborted = false;
   return configuration.LaunchCommand;
 }
 
 }  // namespace
 
-Text RunExtraction(ProgressDialog* window, std::string_view destination, bool* archiveFailed) {
+Text RunExtraction(ProgressDialog* window, std::string_view destination, RunEnd* end) {
   State.ProgressWindow = window;
-  bool failed = false;
-  Text command = ExtractArchive(destination, failed);
-  if (archiveFailed != nullptr) *archiveFailed = failed;
+  RunEnd ending = RunEnd::Completed;
+  Text command = ExtractArchive(destination, ending);
+  if (end != nullptr) *end = ending;
   // The caller closes the window next. After a failure it stays set: the window is still up
   // behind the failure report and repaints its bar from it.
   State.ProgressWindow = nullptr;
@@ -128,6 +161,8 @@ Text RunExtraction(ProgressDialog* window, std::string_view destination, bool* a
 }
 
 const RunOptions& LastRunOptions() { return lastRunOptions; }
+
+void SetIntegrityCheck(IntegrityCheck check) { IntegrityChecking = check; }
 
 Configuration ReadConfiguration(std::string_view configPath, std::string_view destination) {
   Configuration configuration;

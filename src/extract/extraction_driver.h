@@ -40,12 +40,24 @@ struct Configuration {
   RunOptions Run;
 };
 
+// How a run that returns ended: every entry written; at a bad catalog or an archive that
+// could not be opened (after their message box); or cancelled (the cancel button, Ctrl-C
+// on Linux, Cancel at the overwrite question). Only a completed run starts anything.
+enum class RunEnd { Completed, ArchiveFailed, Cancelled };
+
 // Runs the extraction below destination (with or without its trailing '\'), reporting to
 // window (State.ProgressWindow, cleared again at the end unless a failure passes through);
-// gives the launch command, empty when nothing is to be started. archiveFailed, when
-// given, tells whether the run ended at a bad catalog or an archive that could not be
-// opened (after their message box), so that the program can end with a failure.
-Text RunExtraction(ProgressDialog* window, std::string_view destination, bool* archiveFailed = nullptr);
+// gives the launch command, empty when nothing is to be started, and how the run ended.
+//
+// An installer that carries an integrity record (archive/integrity_record.h) is checked
+// before anything is written: a damaged record, or a catalog that does not match it, ends
+// the run with a raised Exception; each entry's CRC is then checked as it is written.
+Text RunExtraction(ProgressDialog* window, std::string_view destination, RunEnd* end = nullptr);
+
+// Whether runs look for the integrity record. Off only to show that a stub that knows
+// nothing of the record reads an installer with one exactly as before.
+enum class IntegrityCheck { On, Off };
+void SetIntegrityCheck(IntegrityCheck check);
 
 // The run options of the last RunExtraction (all off after a run that read no configuration).
 const RunOptions& LastRunOptions();

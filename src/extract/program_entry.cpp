@@ -17,6 +17,7 @@ namespace {
 
 constexpr int ExitNormal = 0;
 constexpr int ExitFailure = 1;
+constexpr int ExitCancelled = 2;
 constexpr char LaunchErrorCaption[] = "Error";
 constexpr char LaunchErrorText[] = "The program could not be started:\r\n";
 
@@ -61,11 +62,13 @@ int RunProgram() {
   try {
     ProgressDialog* dialog = window.Open();
     const Text destination = TempDir();
-    bool archiveFailed = false;
-    const Text command = RunExtraction(dialog, destination, &archiveFailed);
+    RunEnd end = RunEnd::Completed;
+    const Text command = RunExtraction(dialog, destination, &end);
     window.Close();
     // A bad catalog has been reported in its message box; a script sees it in the exit code.
-    if (archiveFailed) return ExitFailure;
+    if (end == RunEnd::ArchiveFailed) return ExitFailure;
+    // A cancelled run says so: a caller must not take it for a finished installation.
+    if (end == RunEnd::Cancelled) return ExitCancelled;
     const RunOptions run = LastRunOptions();
     const int exitCode = command.empty() ? ExitNormal : Launch(ExpandPlaceholders(command), run);
     if (run.Cleanup) RemoveExtractedFiles(destination);

@@ -6,11 +6,14 @@
 #include <filesystem>
 #include <string>
 
+#include "archive/integrity_record.h"
+#include "common/crc32.h"
 #include "common/extraction_state.h"
 #include "common/failure.h"
 #include "extract/extracted_files.h"
 #include "extract/extraction_driver.h"
 #include "extract/native_path.h"
+#include "lzhuf/lzhuf_encoder.h"
 #include "platform/posix/posix_test_hooks.h"
 #include "support/archive_builder.h"
 #include "support/recording_progress_dialog.h"
@@ -58,6 +61,81 @@ TEST_F(RunExtractionTest, ProgressWindowIsTheRunsOnlyWhileItLasts) {
   EXPECT_THROW(RunExtraction(&window, Destination()), Exception);
   EXPECT_EQ(State.ProgressWindow, &window);
   State.ProgressWindow = nullptr;
+}
+
+std::span<const std::uint8_t> Bytes(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// An archive as the builder writes it, integrity record included; the record's CRC of the
+// entry wrongCrc (if any) is off by one bit.
+ByteBuffer ArchiveWithRecord(const std::vector<ArchiveFile>& files, const std::string& configurationText,
+                             std::size_t wrongCrc = SIZE_MAX) {
+  std::vector<ArchiveMember> members;
+  std::vector<ByteBuffer> streams;
+  auto add = [&](const std::string& name, const std::string& data) {
+    streams.push_back(EncodeBuffer(Bytes(data)));
+    members.push_back({name, static_cast<std::int64_t>(data.size()), static_cast<std::int64_t>(streams.back().size()),
+                       ArchiveBit, ExampleDate, Crc32(Bytes(data)) ^ (members.size() == wrongCrc ? 1u : 0u)});
+  };
+  for (const ArchiveFile& file : files) add(file.Name, file.Data);
+  add("SETUP.INI", configurationText);
+  const ArchiveMember configuration = members.back();
+  members.pop_back();
+  const CatalogLayout layout = LayOutCatalog(members, configuration, 0);
+  ByteBuffer archive = layout.Catalog;
+  for (const ByteBuffer& stream : streams) archive.insert(archive.end(), stream.begin(), stream.end());
+  archive.insert(archive.end(), layout.IntegrityRecord.begin(), layout.IntegrityRecord.end());
+  return archive;
+}
+
+// The record is checked as each entry is written: a wrong CRC ends the run naming the file
+// and leaves no file of that entry. A stub that knows nothing of the record (the check
+// switched off) reads the same installer through the same paths exactly as before.
+TEST_F(RunExtractionTest, EntryCrcFromTheIntegrityRecord) {
+  RecordingProgressDialog window;
+  const std::vector<ArchiveFile> files = {{"A.TXT", "alpha"}, {"B.TXT", std::string(9000, 'b')}, {"C.TXT", "gamma"}};
+  const std::string configuration = "[VESK Configuration]\r\nExecutable=A.TXT\r\n";
+
+  WriteProgram(ArchiveWithRecord(files, configuration));
+  EXPECT_FALSE(RunExtraction(&window, Destination()).empty());
+  EXPECT_EQ(State.IntegrityRecordAt, static_cast<std::int64_t>(fs::file_size(work_ / "program")) -
+                                         static_cast<std::int64_t>(IntegrityRecordSize(4)));
+
+  fs::remove_all(work_ / "out");
+  fs::create_directories(work_ / "out");
+  WriteProgram(ArchiveWithRecord(files, configuration, 1));
+  try {
+    RunExtraction(&window, Destination());
+    ADD_FAILURE() << "a wrong CRC passed";
+  } catch (const Exception& failure) {
+    EXPECT_EQ(std::string(failure.Message().data(), failure.Message().size()),
+              "The archive data of " + Destination() + "B.TXT does not match its CRC-32: the installer is damaged");
+  }
+  State.ProgressWindow = nullptr;
+  EXPECT_TRUE(fs::exists(work_ / "out/A.TXT"));
+  EXPECT_FALSE(fs::exists(work_ / "out/B.TXT")) << "the damaged entry's file stays";
+  EXPECT_FALSE(fs::exists(work_ / "out/C.TXT"));
+
+  fs::remove_all(work_ / "out");
+  fs::create_directories(work_ / "out");
+  SetIntegrityCheck(IntegrityCheck::Off);
+  EXPECT_FALSE(RunExtraction(&window, Destination()).empty());
+  SetIntegrityCheck(IntegrityCheck::On);
+  EXPECT_EQ(State.IntegrityRecordAt, -1);
+  EXPECT_EQ(fs::file_size(work_ / "out/B.TXT"), 9000u);
+  EXPECT_TRUE(fs::exists(work_ / "out/C.TXT"));
+}
+
+// A record that is there but damaged refuses the installer before anything is written.
+TEST_F(RunExtractionTest, DamagedIntegrityRecordWritesNothing) {
+  RecordingProgressDialog window;
+  ByteBuffer archive = ArchiveWithRecord({{"A.TXT", "alpha"}}, "[VESK Configuration]\r\n");
+  archive[archive.size() - 2] ^= 0x10;  // the record's own CRC
+  WriteProgram(archive);
+  EXPECT_THROW(RunExtraction(&window, Destination()), Exception);
+  State.ProgressWindow = nullptr;
+  EXPECT_TRUE(fs::is_empty(work_ / "out"));
 }
 
 }  // namespace

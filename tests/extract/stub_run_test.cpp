@@ -285,13 +285,14 @@ struct OverwriteRow {
   const char* firstContent;  // B.TXT afterwards
   bool laterEntryWritten;
   bool launched;
+  int exitCode;  // a cancel says so
 };
 
 const OverwriteRow OverwriteRows[] = {
-    {"yes", "new", true, true},
-    {"no", "old", true, true},
-    {"cancel", "old", false, false},
-    {"none", "new", true, true},  // a box that cannot be shown counts as Yes
+    {"yes", "new", true, true, 0},
+    {"no", "old", true, true, 0},
+    {"cancel", "old", false, false, 2},
+    {"none", "new", true, true, 0},  // a box that cannot be shown counts as Yes
 };
 
 TEST_F(StubRun, OverwriteQuestionAnswers) {
@@ -303,7 +304,7 @@ TEST_F(StubRun, OverwriteQuestionAnswers) {
     fixture.Files = {{"B.TXT", "new"}, {"LATER.TXT", "later"}, {"REC.SH", RecorderScript}};
     fixture.ConfigText = ConfigText({"OverWrite=0", "Executable=REC.SH", "Parameters=<TD>argv.txt"});
     const RunResult result = Run(fixture, {.answers = row.answer});
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.exitCode, row.exitCode);
     ASSERT_EQ(result.boxes.size(), 1u);
     EXPECT_EQ(result.boxes[0].text, CoreTmp() + "B.TXT exists. Overwrite?");
     EXPECT_EQ(result.boxes[0].caption, "File Exists");
@@ -322,7 +323,7 @@ TEST_F(StubRun, OverWriteReplacesReadOnlyFileSilently) {
   fixture.Files = {{"B.TXT", "new"}};
   fixture.ConfigText = ConfigText({"OverWrite=0", "Attributes=0"});  // the configuration itself is always replaced
   const RunResult result = Run(fixture, {.answers = "cancel"});
-  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.exitCode, 2);
   ASSERT_EQ(result.boxes.size(), 1u);  // only B.TXT is asked about
   EXPECT_EQ(ReadText(tmp() / "B.TXT"), "old");
 
@@ -517,21 +518,25 @@ std::function<void(pid_t)> CancelOnceWritten(const fs::path& target, std::uintma
   };
 }
 
+// A cancel mid-entry: the entries before it stay as written, the interrupted one's file is
+// removed (it would look complete), nothing after it is written or started, exit code 2.
 TEST_F(StubRun, CancelStopsInsideALargeEntry) {
   constexpr std::size_t LargeSize = 16u << 20;  // bytes: long enough to be caught mid-way
   const std::string large = SampleData(LargeSize);
   Fixture fixture;
-  fixture.Files = {{"LARGE.BIN", large}, {"AFTER.TXT", "after"}, {"REC.SH", RecorderScript}};
+  fixture.Files = {{"BEFORE.TXT", "before"}, {"LARGE.BIN", large}, {"AFTER.TXT", "after"}, {"REC.SH", RecorderScript}};
   fixture.ConfigText = ConfigText({"Executable=REC.SH", "Parameters=<TD>argv.txt"});
   const ByteBuffer program = BuildSelfExtractor(HostStub(), fixture);
 
   std::uintmax_t sizeWhenCancelled = 0;
   const RunResult result = Run(program, {.whileRunning = CancelOnceWritten(tmp() / "LARGE.BIN", sizeWhenCancelled)});
   if (sizeWhenCancelled >= LargeSize) GTEST_SKIP() << "the entry was complete before the cancel";
-  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.exitCode, 2);
   EXPECT_TRUE(result.boxes.empty()) << "a cancel ends quietly";
   EXPECT_TRUE(result.launches.empty());
-  EXPECT_LT(fs::file_size(tmp() / "LARGE.BIN"), LargeSize);
+  EXPECT_EQ(ReadText(tmp() / "BEFORE.TXT"), "before");
+  EXPECT_EQ(ModificationTime(tmp() / "BEFORE.TXT"), UtcTime(2000, 1, 1, 12, 0, 0)) << "a finished entry keeps its date";
+  EXPECT_FALSE(fs::exists(tmp() / "LARGE.BIN")) << "the interrupted entry's file stays";
   EXPECT_FALSE(fs::exists(tmp() / "AFTER.TXT"));
 }
 
@@ -561,7 +566,7 @@ TEST_F(StubRun, CancelInsideTheConfigurationEntry) {
   const RunResult result =
       Run(fixture, {.whileRunning = CancelOnceWritten(tmp() / "SETUP.INI", sizeWhenCancelled)});
   if (sizeWhenCancelled >= fixture.ConfigText.size()) GTEST_SKIP() << "the entry was complete before the cancel";
-  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.exitCode, 2);
   EXPECT_TRUE(result.boxes.empty()) << "a cancel ends quietly";
   EXPECT_TRUE(result.launches.empty());
   EXPECT_FALSE(fs::exists(tmp() / "SETUP.INI"));

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The integrity record end to end with the host build: `create` writes it and its CRCs are
 # the ones gzip computes; `list` says whether an installer carries one; a bit-flip table
-# over the catalog, the streams and the record, each flip caught by `lzsfx test`; an
-# installer without a record still tests and extracts.
+# over the catalog, the streams and the record, each flip caught by `lzsfx test` and by the
+# host stub, which then starts nothing and leaves no file that differs from the original;
+# an installer without a record still tests, extracts and starts.
 # Usage: integrity_test.sh LZSFX HOST_STUB
 set -u
 lzsfx=$1 stub=$2
@@ -75,16 +76,36 @@ flip() {  # source position bit target
   local byte=$(od -An -tu1 -j "$2" -N1 "$1" | tr -d ' ')
   printf "$(printf '\\%03o' $((byte ^ (1 << $3))))" | dd of="$4" bs=1 seek="$2" conv=notrunc 2>/dev/null
 }
-missed=0
-for entry in "${flips[@]}"; do
+# The stub, for every third flip: exit code 1 with the failure report, or the catalog
+# refused with its message; never a started program, never a file unlike the original.
+missed=0 stub_runs=0
+for index in "${!flips[@]}"; do
+  entry=${flips[$index]}
   position=${entry%:*} bit=${entry#*:}
+  where="bit $bit at $position (catalog $archive..$((data - 1)), record $record..$((size - 1)))"
   flip setup "$position" "$bit" flipped
   if "$lzsfx" test -q flipped >/dev/null 2>&1; then
     missed=$((missed + 1))
-    fail "lzsfx test passed a flip of bit $bit at $position (catalog $archive..$((data - 1)), record $record..$((size - 1)))"
+    fail "lzsfx test passed a flip of $where"
   fi
+  [ $((index % 3)) = 0 ] || continue
+  stub_runs=$((stub_runs + 1))
+  rm -rf run-tmp && mkdir run-tmp && chmod +x flipped
+  rm -f boxes.txt
+  TMPDIR=$work/run-tmp LZSFX_MESSAGEBOX_LOG=$work/boxes.txt timeout 60 ./flipped </dev/null >/dev/null 2>&1
+  status=$?
+  if [ $status = 0 ]; then
+    grep -q "This is not a valid archive" boxes.txt 2>/dev/null || fail "the stub ended normally after a flip of $where"
+  elif [ $status != 1 ]; then
+    fail "the stub ended with $status after a flip of $where"
+  fi
+  sleep 0.05
+  [ ! -e run-tmp/started.txt ] || fail "the stub started the program after a flip of $where"
+  while IFS= read -r f; do
+    cmp -s "run-tmp/$f" "payload/$f" || fail "the stub left $f unlike the original after a flip of $where"
+  done < <(cd run-tmp && find . -type f)
 done
-echo "${#flips[@]} flips, $missed missed by lzsfx test"
+echo "${#flips[@]} flips, $missed missed by lzsfx test; $stub_runs of them run with the stub"
 
 [ $failures = 0 ] && echo "all passed"
 exit $((failures > 0))
