@@ -4,6 +4,8 @@
 #include <cstdint>
 #include "common/text.h"
 
+#include "common/ascii_text.h"
+
 namespace lzsfx {
 namespace {
 
@@ -53,26 +55,16 @@ bool IsParentReference(std::string_view component) {
   return dots >= 2;
 }
 
-bool EqualsIgnoringCase(std::string_view text, std::string_view upper) {
-  if (text.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upper[i]) return false;
-  }
-  return true;
-}
-
 // Windows looks only at the text before the first dot, without its trailing blanks:
 // "nul", "NUL.txt", "Nul .tar.gz" and "NUL  " all open the null device.
 bool IsDeviceName(std::string_view component, int codePage) {
   const std::string_view base = StripTrailing(component.substr(0, component.find('.')), " ");
   for (std::string_view device : FixedDeviceNames) {
-    if (EqualsIgnoringCase(base, device)) return true;
+    if (EqualIgnoringAsciiCase(base, device)) return true;
   }
   if (base.size() != 4) return false;
   for (std::string_view device : NumberedDeviceNames) {
-    if (!EqualsIgnoringCase(base.substr(0, 3), device)) continue;
+    if (!EqualIgnoringAsciiCase(base.substr(0, 3), device)) continue;
     const char port = base[3];
     if ((port >= '1' && port <= '9') || IsSuperscriptDigit(port, codePage)) return true;
   }

@@ -3,6 +3,7 @@
 // UTF-8 without the operating system's help.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include "common/text.h"
 #include <string_view>
@@ -13,6 +14,11 @@ inline constexpr int DefaultAnsiCodePage = 1252;
 inline constexpr int Utf8CodePage = 65001;  // bytes are passed through unchanged
 
 bool IsSupportedCodePage(int codePage);
+
+inline constexpr std::size_t MaxUtf8SequenceLength = 4;  // bytes of one code point
+
+// The UTF-8 bytes of one code point (at most U+10FFFF) written to out; gives how many.
+std::size_t EncodeUtf8(char32_t code, char (&out)[MaxUtf8SequenceLength]);
 
 // Every byte has a meaning in a supported code page; undefined bytes become U+FFFD.
 Text CodePageToUtf8(std::string_view bytes, int codePage);
@@ -31,21 +37,8 @@ std::optional<char32_t> NextCodePoint(std::string_view utf8, std::size_t& pos);
 // Appends the UTF-8 bytes of one code point to a Text or a std::string.
 template <class Bytes>
 void AppendUtf8(Bytes& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  char bytes[MaxUtf8SequenceLength];
+  out.append(std::string_view(bytes, EncodeUtf8(c, bytes)));
 }
 
 // The ANSI code page of the running system, set once at start-up by the platform.

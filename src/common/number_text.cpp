@@ -226,6 +226,23 @@ Text FormatDecimal(std::int32_t value) {
   return Text(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
 }
 
+std::optional<std::int32_t> ParseInteger(std::string_view text) {
+  std::size_t pos = 0;
+  bool negative = false;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
+  if (pos == text.size()) return std::nullopt;
+  // The magnitude may reach one beyond INT32_MAX, so that -2147483648 reads.
+  constexpr std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+  std::int64_t magnitude = 0;
+  for (; pos < text.size(); ++pos) {
+    if (!IsDigit(text[pos])) return std::nullopt;
+    magnitude = magnitude * 10 + (text[pos] - '0');
+    if (magnitude > limit) return std::nullopt;  // also stops any overflow of magnitude
+  }
+  if (!negative && magnitude == limit) return std::nullopt;
+  return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+}
+
 std::int32_t ParseDecimal(std::string_view text) {
   std::size_t pos = SkipBlanks(text, 0);
   if (pos < text.size() && text[pos] == '$') {
@@ -240,16 +257,10 @@ std::int32_t ParseDecimal(std::string_view text) {
     if (pos == first) RaiseInvalidInteger(text);
     return static_cast<std::int32_t>(value);
   }
-  bool negative = false;
-  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
-  if (pos == text.size()) RaiseInvalidInteger(text);
-  std::int64_t value = 0;
-  for (; pos < text.size(); ++pos) {
-    if (!IsDigit(text[pos])) RaiseInvalidInteger(text);
-    value = value * 10 + (text[pos] - '0');
-    if (value > LargestDecimal) RaiseInvalidInteger(text);  // also stops any overflow of value
-  }
-  return static_cast<std::int32_t>(negative ? -value : value);
+  // The run-time's range is symmetric: -2147483648 does not convert.
+  const std::optional<std::int32_t> value = ParseInteger(text.substr(pos));
+  if (!value || *value < -LargestDecimal) RaiseInvalidInteger(text);
+  return *value;
 }
 
 Text FormatGeneral(long double value) {

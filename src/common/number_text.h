@@ -4,13 +4,20 @@
 #pragma once
 
 #include <cstdint>
-#include "common/text.h"
+#include <optional>
 #include <string_view>
+
+#include "common/text.h"
 
 namespace lzsfx {
 
 // Decimal digits without leading zeros, '-' before negative values.
 Text FormatDecimal(std::int32_t value);
+
+// An optional '+' or '-' and one or more decimal digits, nothing before or after, in the
+// 32-bit signed range; empty for anything else. The integer texts of the system and of
+// the builder are all read with it.
+std::optional<std::int32_t> ParseInteger(std::string_view text);
 
 // Optional leading blanks, then an optional '+' or '-' and decimal digits
 // (-2147483647..2147483647), or '$' and one to eight hexadecimal digits; nothing may

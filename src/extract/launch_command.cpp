@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "common/ascii_text.h"
 #include "common/extraction_state.h"
 #include "common/path_text.h"
 #include "platform/system.h"
@@ -17,8 +18,7 @@ constexpr std::array<std::string_view, 5> Placeholders = {"<AD>", "<WD>", "<SD>"
 // Upper-cases ASCII letters only, so that positions in the copy are positions in the text.
 Text AsciiUpperCase(std::string_view text) {
   Text upper(text);
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+  std::transform(upper.begin(), upper.end(), upper.begin(), AsciiUpper);
   return upper;
 }
 

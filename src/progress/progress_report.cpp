@@ -3,6 +3,7 @@
 #include <limits>
 #include "common/text.h"
 
+#include "common/ascii_text.h"
 #include "common/extraction_state.h"
 #include "common/number_text.h"
 #include "platform/progress_dialog.h"
@@ -33,7 +34,9 @@ void ReportProgress(std::string_view path, std::int32_t totalRead, std::int32_t 
     State.FirstProgress = false;
   }
   const Text display = CompactPath(path);
-  if (!EqualIgnoringCase(window->ItemText(PathLabel), display)) window->SetItemText(PathLabel, display);
+  // A path that differs only in letter case is not written again; other bytes compare
+  // exactly, since a false "different" only costs one more label write.
+  if (!EqualIgnoringAsciiCase(window->ItemText(PathLabel), display)) window->SetItemText(PathLabel, display);
 
   const std::int32_t percentage = ProgressPercentage(totalRead, totalCompressed);
   // The bar repaints itself whenever its text changes, so it is written only on a change.

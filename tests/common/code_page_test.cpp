@@ -24,6 +24,19 @@ TEST(CodePage, ConvertsBothWays) {
   EXPECT_EQ(Utf8ToCodePage("plain", Utf8CodePage), "plain");
 }
 
+TEST(CodePage, EncodesEachUtf8Length) {
+  const struct {
+    char32_t code;
+    std::string_view bytes;
+  } rows[] = {{U'A', "A"},           {0x7F, "\x7F"},          {0x80, "\xC2\x80"},
+              {0x7FF, "\xDF\xBF"},   {0x800, "\xE0\xA0\x80"}, {0xFFFD, "\xEF\xBF\xBD"},
+              {0x10000, "\xF0\x90\x80\x80"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"}};
+  for (const auto& row : rows) {
+    char out[MaxUtf8SequenceLength];
+    EXPECT_EQ(std::string_view(out, EncodeUtf8(row.code, out)), row.bytes) << static_cast<unsigned>(row.code);
+  }
+}
+
 TEST(CodePage, RefusesWhatTheCodePageCannotHold) {
   EXPECT_FALSE(Utf8ToCodePage("paměť", 1252));
   EXPECT_FALSE(Utf8ToCodePage("日本", 1250));

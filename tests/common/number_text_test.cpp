@@ -38,6 +38,17 @@ TEST(FormatDecimal, WritesDigitsAndSign) {
   EXPECT_EQ(FormatDecimal(-2147483647 - 1), "-2147483648");
 }
 
+TEST(ParseInteger, ReadsASignAndDigitsInTheFullRange) {
+  const struct {
+    const char* text;
+    std::optional<std::int32_t> value;
+  } rows[] = {{"0", 0},   {"+7", 7},  {"-7", -7},  {"007", 7},  {"2147483647", 2147483647},
+              {"-2147483648", -2147483647 - 1},   {"2147483648", {}}, {"-2147483649", {}},
+              {"", {}},   {"-", {}},  {" 1", {}},  {"1 ", {}},  {"$10", {}}, {"1x", {}},
+              {"99999999999999999999", {}}};
+  for (const auto& row : rows) EXPECT_EQ(ParseInteger(row.text), row.value) << '"' << row.text << '"';
+}
+
 TEST(ParseDecimal, AcceptsBlanksSignsDigitsAndHexadecimal) {
   const struct {
     const char* text;

@@ -115,13 +115,6 @@ TEST(ItemTexts, ReadAsNumbersLikeDialogItems) {
   }
 }
 
-TEST(ItemTexts, CompareIgnoringAsciiCaseOnly) {
-  EXPECT_TRUE(EqualIgnoringCase("C:\\Temp\\Setup.EXE", "c:\\TEMP\\setup.exe"));
-  EXPECT_FALSE(EqualIgnoringCase("C:\\A", "C:\\A "));
-  EXPECT_FALSE(EqualIgnoringCase("[", "{"));  // '[' + 0x20 is '{', not a letter
-  EXPECT_FALSE(EqualIgnoringCase("\xC8", "\xE8"));  // other bytes compare exactly
-}
-
 TEST(ItemTexts, ReadBackIsCutToTheBuffer) {
   const std::string longText(300, 'x');
   EXPECT_EQ(CutToItemTextBuffer(longText), std::string(ItemTextBufferSize - 1, 'x'));

@@ -1,10 +1,10 @@
 #include "command_line.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <fstream>
 
+#include "common/number_text.h"
 #include "tool_files.h"
 
 namespace lzsfx::tool {
@@ -123,12 +123,9 @@ std::vector<std::string> CommandLine::AllValues(const std::string& name) const {
 int CommandLine::IntegerValue(const std::string& name, int fallback) const {
   const std::optional<std::string> text = Value(name);
   if (!text) return fallback;
-  int value = 0;
-  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-  if (error != std::errc() || end != text->data() + text->size()) {
-    throw UsageError("--" + name + " needs a number, not \"" + *text + "\"");
-  }
-  return value;
+  const std::optional<std::int32_t> value = ParseInteger(*text);
+  if (!value) throw UsageError("--" + name + " needs a number, not \"" + *text + "\"");
+  return *value;
 }
 
 std::string DescribeOptions(const std::vector<OptionDefinition>& definitions) {

@@ -13,6 +13,7 @@
 #include <span>
 #include <string_view>
 
+#include "common/ascii_text.h"
 #include "platform/posix/posix_hook_state.h"
 #include "platform/posix/posix_log.h"
 #include "platform/posix/posix_paths.h"
@@ -117,7 +118,7 @@ int AskOnTerminal(const std::string& text, const std::string& caption, unsigned 
   std::string prompt;
   for (const Button& button : buttons) {
     prompt += prompt.empty() ? "" : ", ";
-    prompt += std::string("(") + static_cast<char>(button.key - 'a' + 'A') + ")" + (button.label + 1);
+    prompt += std::string("(") + AsciiUpper(button.key) + ")" + (button.label + 1);
   }
   prompt += std::string(" [") + preset.label + "]: ";
   WriteAll(terminal, "\n== " + detail::AnsiToUtf8(caption) + " ==\n" + detail::AnsiToUtf8(text) + "\n");
@@ -133,7 +134,7 @@ int AskOnTerminal(const std::string& text, const std::string& caption, unsigned 
     const std::string_view answer = detail::TrimLine(*line);
     if (answer.empty()) result = preset.result;
     for (const Button& button : buttons) {
-      if (!answer.empty() && (answer[0] | 0x20) == button.key) result = button.result;
+      if (!answer.empty() && AsciiLower(answer[0]) == button.key) result = button.result;
     }
   }
   close(terminal);

@@ -35,10 +35,8 @@ constexpr char PrivateFolderPattern[] = "/lzsfx-XXXXXX";  // mkdtemp makes it wi
 int CodePageFromEnvironment() {
   const char* text = std::getenv(CodePageVariable);
   if (text == nullptr || *text == '\0') return DefaultAnsiCodePage;
-  char* end = nullptr;
-  const long value = std::strtol(text, &end, 10);
-  return *end == '\0' && IsSupportedCodePage(static_cast<int>(value)) ? static_cast<int>(value)
-                                                                      : DefaultAnsiCodePage;
+  const std::optional<std::int32_t> value = ParseInteger(text);
+  return value && IsSupportedCodePage(*value) ? *value : DefaultAnsiCodePage;
 }
 
 // The first character of the user's numeric locale's radix, '.' when it cannot be read
