@@ -88,4 +88,15 @@ Text FormatEntryLine(const CatalogEntry& entry) {
   return line;
 }
 
+CatalogEntry ParseEntryLine(std::string_view line) {
+  CatalogEntry entry;
+  entry.Name = ExtractField(line, EntryFieldDelimiter, FieldName);
+  entry.OriginalSize = ParseDecimal(ExtractField(line, EntryFieldDelimiter, FieldOriginalSize));
+  entry.CompressedSize = ParseDecimal(ExtractField(line, EntryFieldDelimiter, FieldCompressedSize));
+  entry.Attributes = ParseDecimal(ExtractField(line, EntryFieldDelimiter, FieldAttributes));
+  entry.Date = ParseFloatText(ExtractField(line, EntryFieldDelimiter, FieldDate));
+  entry.Offset = ParseDecimal(ExtractField(line, EntryFieldDelimiter, FieldOffset));
+  return entry;
+}
+
 }  // namespace lzsfx

@@ -4,7 +4,8 @@
 // An entry line holds six tab-separated fields, no tab at the end:
 //   1 Name (stored bytes)  2 OriginalSize  3 CompressedSize  4 Attributes  5 Date  6 Offset
 // Integers are FormatDecimal texts; the Date is rounded to a double and written with
-// FormatGeneral, so it carries the system's decimal separator.
+// FormatGeneral, so it carries the system's decimal separator. FormatEntryLine writes a
+// line and ParseEntryLine reads it back.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,7 @@
 namespace lzsfx {
 
 inline constexpr std::int32_t EntryTableGrowth = 8;  // slots added whenever the table is full
-inline constexpr char EntryFieldDelimiter = '\t';
+inline constexpr std::string_view EntryFieldDelimiter = "\t";
 
 // Field numbers of the entry line, counted from 1.
 enum EntryField : int {
@@ -57,5 +58,10 @@ Text ExtractField(std::string_view line, std::string_view delimiter, int n);
 
 // The entry line of one catalog entry (fields as above).
 Text FormatEntryLine(const CatalogEntry& entry);
+
+// The catalog entry of an entry line, the reverse of FormatEntryLine. The fields are
+// converted in the order 2, 3, 4, 5, 6; the first that does not convert raises
+// EConvertError.
+CatalogEntry ParseEntryLine(std::string_view line);
 
 }  // namespace lzsfx

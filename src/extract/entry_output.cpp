@@ -11,6 +11,7 @@
 #include "common/failure.h"
 #include "common/number_text.h"
 #include "common/path_text.h"
+#include "common/stored_date.h"
 #include "extract/extracted_files.h"
 #include "lzhuf/entry_decoder.h"
 #include "platform/files.h"
@@ -20,41 +21,9 @@
 namespace lzsfx {
 namespace {
 
-constexpr long double MillisecondsPerDay = 86'400'000.0L;
-constexpr std::int64_t MillisecondsPerDayInt = 86'400'000;
-constexpr int FirstPackedYear = 1980;
-constexpr int LastPackedYear = 2099;
-// Day counts (since 1899-12-30) safely around 1980-01-01 and 2100-01-01; outside them no
-// packed date exists, and the millisecond count below cannot overflow inside them.
-constexpr long double EarliestPackableDay = 29'000;
-constexpr long double LatestPackableDay = 74'000;
-// 1899-12-30 counted in days from 1970-01-01.
-constexpr std::int64_t DateOriginFromUnixEpoch = -25'569;
-
-constexpr std::string_view FieldDelimiter{&EntryFieldDelimiter, 1};
 constexpr char InvalidDirectoryMessage[] = "This is not a valid directory name";
 constexpr char OverwriteQuestionSuffix[] = " exists. Overwrite?";
 constexpr char OverwriteCaption[] = "File Exists";
-
-struct CivilDate {
-  int Year;
-  unsigned Month;
-  unsigned Day;
-};
-
-// Days since 1970-01-01 to the proleptic Gregorian calendar (the well-known era algorithm).
-CivilDate CivilFromDays(std::int64_t days) {
-  days += 719'468;
-  const std::int64_t era = (days >= 0 ? days : days - 146'096) / 146'097;
-  const auto dayOfEra = static_cast<unsigned>(days - era * 146'097);
-  const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36'524 - dayOfEra / 146'096) / 365;
-  const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const unsigned shiftedMonth = (5 * dayOfYear + 2) / 153;
-  const unsigned day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
-  const unsigned month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
-  const auto year = static_cast<int>(yearOfEra + era * 400) + (month <= 2 ? 1 : 0);
-  return {year, month, day};
-}
 
 constexpr std::uint16_t ExtractionBufferSize = 4096;  // bytes, both decoder buffers
 
@@ -120,7 +89,7 @@ EntryCrcCheck EntryCrcOf(std::int32_t index) {
   Raise<Exception>(Text("The archive data of ") + path + " is damaged");
 }
 
-void ApplyDateAndAttributes(std::string_view path, const EntryFields& entry, std::uint32_t packedDate,
+void ApplyDateAndAttributes(std::string_view path, const CatalogEntry& entry, std::uint32_t packedDate,
                             const ExtractionOptions& options) {
   // The date first: a read-only attribute would keep it from being set.
   if (options.FileDate && packedDate != 0) platform::SetLastWriteDosTime(path, packedDate);
@@ -142,19 +111,8 @@ class OutputFile {
 
 }  // namespace
 
-EntryFields ParseEntryLine(std::string_view line) {
-  EntryFields entry;
-  entry.Name = ExtractField(line, FieldDelimiter, FieldName);
-  entry.OriginalSize = ParseDecimal(ExtractField(line, FieldDelimiter, FieldOriginalSize));
-  entry.CompressedSize = ParseDecimal(ExtractField(line, FieldDelimiter, FieldCompressedSize));
-  entry.Attributes = ParseDecimal(ExtractField(line, FieldDelimiter, FieldAttributes));
-  entry.Date = ParseFloatText(ExtractField(line, FieldDelimiter, FieldDate));
-  entry.Offset = ParseDecimal(ExtractField(line, FieldDelimiter, FieldOffset));
-  return entry;
-}
-
 Text ExtractEntry(std::int32_t index, std::string_view destination, const ExtractionOptions& options) {
-  const EntryFields entry = ParseEntryLine(EntryTableGet(index));
+  const CatalogEntry entry = ParseEntryLine(EntryTableGet(index));
   const std::uint32_t packedDate = PackDosDateTime(entry.Date);
   // Hostile archives: whatever the catalog reader let through, nothing is written outside
   // the destination, and sizes that no builder writes are refused.
@@ -171,25 +129,6 @@ Text ExtractEntry(std::int32_t index, std::string_view destination, const Extrac
   const Text path = EntryTargetPath(destination, entry.Name, options.UseDirs);
   WriteEntryFile(path, entry, packedDate, options, EntryCrcOf(index));
   return path;
-}
-
-std::uint32_t PackDosDateTime(long double date) {
-  if (!(date >= EarliestPackableDay && date <= LatestPackableDay)) return 0;  // also NaN
-  // Date and time come from one rounded millisecond count, so a Date a fraction of a
-  // millisecond before midnight belongs to the next day.
-  const auto milliseconds = static_cast<std::int64_t>(std::llround(date * MillisecondsPerDay));
-  const std::int64_t days = milliseconds / MillisecondsPerDayInt;
-  const std::int64_t millisecondOfDay = milliseconds % MillisecondsPerDayInt;
-  const CivilDate civil = CivilFromDays(days + DateOriginFromUnixEpoch);
-  if (civil.Year < FirstPackedYear || civil.Year > LastPackedYear) return 0;
-
-  const auto secondOfDay = static_cast<std::uint32_t>(millisecondOfDay / 1000);
-  const std::uint32_t hour = secondOfDay / 3600;
-  const std::uint32_t minute = secondOfDay / 60 % 60;
-  const std::uint32_t second = secondOfDay % 60;
-  const std::uint32_t packedDay = civil.Day + civil.Month * 32 + static_cast<std::uint32_t>(civil.Year - FirstPackedYear) * 512;
-  const std::uint32_t packedTime = second / 2 + minute * 32 + hour * 2048;
-  return packedDay << 16 | packedTime;
 }
 
 Text TargetPath(std::string_view directory, std::string_view name, bool useDirs) {
@@ -269,7 +208,7 @@ OverwriteAnswer AskOverwrite(std::string_view path) {
   return OverwriteAnswer::Yes;
 }
 
-void WriteEntryFile(std::string_view path, const EntryFields& entry, std::uint32_t packedDate,
+void WriteEntryFile(std::string_view path, const CatalogEntry& entry, std::uint32_t packedDate,
                     const ExtractionOptions& options, EntryCrcCheck crcCheck) {
   const bool directoryEntry = IsDirectoryEntry(path);
   if (!directoryEntry && !PrepareTarget(path, options.OverWrite)) return;

@@ -19,6 +19,7 @@
 #include "common/text.h"
 #include <string_view>
 
+#include "archive/catalog_format.h"
 #include "lzhuf/entry_decoder.h"  // EntryCrcCheck
 
 namespace lzsfx {
@@ -31,28 +32,10 @@ struct ExtractionOptions {
   bool FileDate = true;    // apply the stored date as the last-write time
 };
 
-// The six fields of one entry line, converted.
-struct EntryFields {
-  Text Name;
-  std::int32_t OriginalSize = 0;
-  std::int32_t CompressedSize = 0;
-  std::int32_t Attributes = 0;
-  long double Date = 0;  // days since 1899-12-30, local time, time of day as the fraction
-  std::int32_t Offset = 0;
-};
-
 enum class OverwriteAnswer { Yes, No, Cancel };
-
-// Converts the fields of a tab-separated entry line in the order 2, 3, 4, 5, 6; a field
-// that does not convert raises EConvertError.
-EntryFields ParseEntryLine(std::string_view line);
 
 // Extracts entry `index` of the entry table below `destination`; gives its target path.
 Text ExtractEntry(std::int32_t index, std::string_view destination, const ExtractionOptions& options);
-
-// The packed MS-DOS date (high 16 bits) and time (low 16 bits) of a Date; 0 when its year
-// lies outside 1980..2099 or the value is no date at all.
-std::uint32_t PackDosDateTime(long double date);
 
 // The target path of a Name below a directory, without touching the disk: with useDirs the
 // Name keeps its directory part (one leading '\' dropped), without it only its file name.
@@ -79,7 +62,7 @@ OverwriteAnswer AskOverwrite(std::string_view path);
 // Writes one entry at an already built target path. A path ending in '\' is a directory
 // entry: its stream is read and counted, no file is created, and the directory takes the
 // stored attributes (with UseDirs: without it the path is the destination itself).
-void WriteEntryFile(std::string_view path, const EntryFields& entry, std::uint32_t packedDate,
+void WriteEntryFile(std::string_view path, const CatalogEntry& entry, std::uint32_t packedDate,
                     const ExtractionOptions& options, EntryCrcCheck crcCheck = {});
 
 }  // namespace lzsfx

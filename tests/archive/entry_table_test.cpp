@@ -4,7 +4,9 @@
 
 #include "archive/extended_float.h"
 #include "archive/worked_example.h"
+#include "common/failure.h"
 #include "common/number_text.h"
+#include "common/runtime_text.h"
 
 namespace lzsfx {
 namespace {
@@ -117,6 +119,35 @@ TEST(EntryLineTest, FieldsFollowTheLineOrderNotTheCatalogOrder) {
   EXPECT_EQ(line, "DIR\\F.TXT\t-1\t2147483647\t33\t2\t538603");
   EXPECT_EQ(ExtractField(line, "\t", FieldOffset), "538603");
   EXPECT_EQ(ExtractField(line, "\t", FieldOffset + 1), "");
+}
+
+TEST(EntryLineTest, ParseReadsBackWhatFormatWrites) {
+  const CatalogEntry entries[] = {{"DIR\\F.TXT", -1, 2147483647, 538603, 0x21, 36201.5L},
+                                  {"SETUP.INI", 0, 0, 0, 0x20, 0.0L},
+                                  {"EMPTY\\", 0, 2, 17, 0x10, -1.5L}};
+  for (const CatalogEntry& entry : entries) EXPECT_EQ(ParseEntryLine(FormatEntryLine(entry)), entry) << entry.Name;
+}
+
+TEST(EntryLineTest, ParseConvertsTheFieldsInLineOrder) {
+  const struct {
+    const char* line;
+    std::string message;
+  } rows[] = {
+      {"F\tx\ty\tz\tw\tv", FormatRuntimeText(RuntimeTextId::InvalidInteger, "x")},
+      {"F\t1\ty\tz\tw\tv", FormatRuntimeText(RuntimeTextId::InvalidInteger, "y")},
+      {"F\t1\t2\tz\tw\tv", FormatRuntimeText(RuntimeTextId::InvalidInteger, "z")},
+      {"F\t1\t2\t3\tw\tv", FormatRuntimeText(RuntimeTextId::InvalidFloat, "w")},
+      {"F\t1\t2\t3\t4\tv", FormatRuntimeText(RuntimeTextId::InvalidInteger, "v")},
+      {"F\t1\t2\t3\t4", FormatRuntimeText(RuntimeTextId::InvalidInteger, "")},
+  };
+  for (const auto& row : rows) {
+    try {
+      ParseEntryLine(row.line);
+      ADD_FAILURE() << row.line;
+    } catch (const EConvertError& failure) {
+      EXPECT_EQ(failure.Message(), row.message) << row.line;
+    }
+  }
 }
 
 }  // namespace

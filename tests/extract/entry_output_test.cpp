@@ -1,11 +1,10 @@
-// Packed dates, target paths and directory creation of the entry output.
+// Target paths and directory creation of the entry output.
 #include "extract/entry_output.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <cstdint>
-#include <limits>
 #include <string>
 
 #include "archive/entry_table.h"
@@ -17,45 +16,6 @@
 
 namespace lzsfx {
 namespace {
-
-constexpr long double SecondsPerDay = 86'400;
-
-long double DayAt(long double day, int hour, int minute, int second) {
-  return day + (hour * 3600 + minute * 60 + second) / SecondsPerDay;
-}
-
-constexpr std::uint32_t Packed(int year, int month, int day, int hour, int minute, int second) {
-  return static_cast<std::uint32_t>(((year - 1980) * 512 + month * 32 + day) << 16 |
-                                    (hour * 2048 + minute * 32 + second / 2));
-}
-
-struct PackCase {
-  const char* name;
-  long double date;
-  std::uint32_t expected;
-};
-
-// Day numbers: 29221 is 1980-01-01, 36526 is 2000-01-01, 73050 is 2099-12-31.
-const PackCase PackCases[] = {
-    {"first packable day", 29221, Packed(1980, 1, 1, 0, 0, 0)},
-    {"last second of 1979", DayAt(29220, 23, 59, 59), 0},
-    {"last packable second", DayAt(73050, 23, 59, 59), Packed(2099, 12, 31, 23, 59, 58)},
-    {"first day of 2100", 73051, 0},
-    {"odd second rounds down to even", DayAt(36526, 12, 20, 57), Packed(2000, 1, 1, 12, 20, 56)},
-    {"stored catalog date", 36201.514537037L, Packed(1999, 2, 10, 12, 20, 56)},
-    {"leap day", DayAt(36585, 8, 30, 0), Packed(2000, 2, 29, 8, 30, 0)},
-    {"fraction of a millisecond before midnight", 36527 - 0.4L / (SecondsPerDay * 1000), Packed(2000, 1, 2, 0, 0, 0)},
-    {"half a second before midnight stays", 36527 - 0.5L / SecondsPerDay, Packed(2000, 1, 1, 23, 59, 58)},
-    {"negative day", -1.5L, 0},
-    {"huge value", 1e300L, 0},
-    {"not a number", std::numeric_limits<long double>::quiet_NaN(), 0},
-};
-
-TEST(PackDosDateTime, PacksOnlyYears1980To2099) {
-  for (const PackCase& row : PackCases) {
-    EXPECT_EQ(PackDosDateTime(row.date), row.expected) << row.name;
-  }
-}
 
 struct TargetCase {
   const char* name;

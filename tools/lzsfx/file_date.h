@@ -1,6 +1,6 @@
-// Dates as the catalog stores them: local time as a day count since 1899-12-30 (day 0),
-// the time of day as the fraction. The builder keeps whole seconds, the precision that
-// file systems and the stub (which applies two-second MS-DOS times) have in common.
+// Stored dates (common/stored_date.h) and the files of the system the tool runs on. The
+// builder keeps whole seconds, the precision that file systems and the stub (which applies
+// two-second MS-DOS times) have in common.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +26,8 @@ struct DatePolicy {
 // expressed in local time (before 1970 on some systems, far future).
 std::optional<long double> DayCountFromFileTime(std::filesystem::file_time_type time, const DatePolicy& policy);
 
-// The file time of a local day count, rounded to the second. Empty for a value that is no
-// date (NaN, out of the years 1601..9999).
+// The file time of a local day count, to the whole second as the stub reads it. Empty for
+// a value that is no date (NaN, out of the years 1601..9999).
 std::optional<std::filesystem::file_time_type> FileTimeFromDayCount(long double days);
 
 // "1999-02-10 12:20:56"; "-" for a value that is no date.

@@ -17,7 +17,9 @@
 
 #include <cerrno>
 #include <ctime>
+#include <optional>
 
+#include "common/stored_date.h"
 #include "platform/files.h"
 #include "platform/posix/posix_paths.h"
 #include "platform/posix/posix_write_root.h"
@@ -105,25 +107,18 @@ bool TransferAll(Transfer transfer, Byte* bytes, std::uint32_t count, std::uint3
   return true;
 }
 
-// DosDateTimeToFileTime's rule: the fields must form a real date and time of day.
-bool DecodeDosDateTime(std::uint32_t packed, struct tm& local) {
-  const unsigned date = packed >> 16, time = packed & 0xFFFF;
-  const int year = 1980 + static_cast<int>(date >> 9);
-  const int month = (date >> 5) & 0x0F, day = date & 0x1F;
-  const int hour = time >> 11, minute = (time >> 5) & 0x3F, second = (time & 0x1F) * 2;
-  static constexpr int DaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  if (month < 1 || month > 12) return false;
-  if (day < 1 || day > DaysInMonth[month - 1] + (month == 2 && leap ? 1 : 0)) return false;
-  if (hour > 23 || minute > 59 || second > 59) return false;
+// The local time of a packed date, summer or winter time as the zone has it on that date.
+bool DosDateTimeToLocalTime(std::uint32_t packed, struct tm& local) {
+  const std::optional<DateTime> time = UnpackDosDateTime(packed);
+  if (!time) return false;
   local = {};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_sec = second;
-  local.tm_isdst = -1;  // the local time of that date, summer or winter, as the zone says
+  local.tm_year = time->Year - 1900;
+  local.tm_mon = time->Month - 1;
+  local.tm_mday = time->Day;
+  local.tm_hour = time->Hour;
+  local.tm_min = time->Minute;
+  local.tm_sec = time->Second;
+  local.tm_isdst = -1;
   return true;
 }
 
@@ -228,7 +223,7 @@ bool SetWriteRoot(std::string_view directory) {
 
 bool SetLastWriteDosTime(std::string_view path, std::uint32_t packedDateTime) {
   struct tm local;
-  if (!DecodeDosDateTime(packedDateTime, local)) return false;
+  if (!DosDateTimeToLocalTime(packedDateTime, local)) return false;
   const time_t lastWrite = mktime(&local);
   if (lastWrite == static_cast<time_t>(-1)) return false;
   // Opened for writing as the Win32 sequence does, so a read-only file keeps its time
