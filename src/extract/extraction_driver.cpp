@@ -17,8 +17,6 @@
 namespace lzsfx {
 namespace {
 
-constexpr std::string_view FieldDelimiter{&EntryFieldDelimiter, 1};
-constexpr char OptionOff[] = "0";
 constexpr char OpenErrorText[] = "Error opening archive file.\r\n";
 constexpr char OpenErrorCaption[] = "Error";
 
@@ -44,7 +42,7 @@ class RunResources {
 std::int32_t SumCompressedSizes(std::int32_t count) {
   std::uint32_t total = 0;
   for (std::int32_t index = 0; index < count; ++index) {
-    total += static_cast<std::uint32_t>(ParseDecimal(ExtractField(EntryTableGet(index), FieldDelimiter, FieldCompressedSize)));
+    total += static_cast<std::uint32_t>(ParseDecimal(ExtractField(EntryTableGet(index), EntryFieldDelimiter, FieldCompressedSize)));
   }
   return static_cast<std::int32_t>(total);
 }
@@ -78,7 +76,7 @@ void CheckInstallerIntegrity(std::int32_t count) {
 }
 
 bool OptionValue(std::string_view configPath, const char* key) {
-  return ReadConfigValue(ConfigurationSection, key, "", configPath) != OptionOff;
+  return IsOptionOn(ReadConfigValue(ConfigurationSection, key, "", configPath));
 }
 
 // Our own keys are off unless given: a missing key keeps the classic behaviour.
@@ -166,7 +164,7 @@ void SetIntegrityCheck(IntegrityCheck check) { IntegrityChecking = check; }
 
 Configuration ReadConfiguration(std::string_view configPath, std::string_view destination) {
   Configuration configuration;
-  const Text executable = ReadConfigValue(ConfigurationSection, "Executable", "", configPath);
+  const Text executable = ReadConfigValue(ConfigurationSection, ExecutableKey, "", configPath);
   if (!executable.empty()) {
     // Quoted, so that no blank in the destination (a user name with a space) can make the
     // system start a shorter path that someone placed there; Parameters follow unchanged.
@@ -175,13 +173,13 @@ Configuration ReadConfiguration(std::string_view configPath, std::string_view de
     }
     configuration.LaunchCommand = '"' + WithTrailingBackslash(destination) + executable + '"';
   }
-  const Text parameters = ReadConfigValue(ConfigurationSection, "Parameters", "", configPath);
+  const Text parameters = ReadConfigValue(ConfigurationSection, ParametersKey, "", configPath);
   if (!parameters.empty() && !configuration.LaunchCommand.empty()) configuration.LaunchCommand += " " + parameters;
 
-  configuration.Options.UseDirs = OptionValue(configPath, "UseDirs");
-  configuration.Options.OverWrite = OptionValue(configPath, "OverWrite");
-  configuration.Options.Attributes = OptionValue(configPath, "Attributes");
-  configuration.Options.FileDate = OptionValue(configPath, "FileDate");
+  configuration.Options.UseDirs = OptionValue(configPath, UseDirsKey);
+  configuration.Options.OverWrite = OptionValue(configPath, OverWriteKey);
+  configuration.Options.Attributes = OptionValue(configPath, AttributesKey);
+  configuration.Options.FileDate = OptionValue(configPath, FileDateKey);
   configuration.Run.Subfolder = RunOptionValue(configPath, SubfolderKey);
   configuration.Run.Wait = RunOptionValue(configPath, WaitKey);
   configuration.Run.Cleanup = configuration.Run.Wait && RunOptionValue(configPath, CleanupKey);

@@ -12,20 +12,12 @@
 
 #include "common/text.h"
 
+#include "archive/configuration_format.h"
 #include "extract/entry_output.h"
 
 namespace lzsfx {
 
 class ProgressDialog;
-
-inline constexpr char ConfigurationSection[] = "VESK Configuration";
-inline constexpr std::size_t ConfigValueBufferSize = 260;  // bytes: 259 characters and the zero
-
-// Keys of our own, which older stubs ignore; each is off unless its value is given and
-// not "0", so a configuration without them runs as it always did.
-inline constexpr char SubfolderKey[] = "Subfolder";  // extract into a new folder of the run's own
-inline constexpr char WaitKey[] = "Wait";            // wait for the program, end with its exit code
-inline constexpr char CleanupKey[] = "Cleanup";      // with Wait: afterwards remove what was extracted
 
 struct RunOptions {
   bool Subfolder = false;

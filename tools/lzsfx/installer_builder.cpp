@@ -6,6 +6,7 @@
 
 #include "archive/archive_writer.h"
 #include "archive/catalog_format.h"
+#include "archive/configuration_format.h"
 #include "common/code_page.h"
 #include "common/crc32.h"
 #include "common/failure.h"
@@ -46,9 +47,9 @@ std::string ConfigurationValue(const std::string& key, const std::string& utf8, 
   if (utf8.find_first_of("\r\n") != std::string::npos) throw ToolError("--" + key + " cannot hold a line break");
   const std::optional<Text> value = Utf8ToCodePage(utf8, codePage);
   if (!value) throw ToolError("--" + key + " \"" + utf8 + "\" cannot be written in code page " + std::to_string(codePage));
-  if (value->size() > MaxConfigurationValue) {
+  if (value->size() > MaxConfigValueLength) {
     throw ToolError("--" + key + " is " + std::to_string(value->size()) + " bytes; the stub reads at most " +
-                    std::to_string(MaxConfigurationValue));
+                    std::to_string(MaxConfigValueLength));
   }
   return std::string(*value);
 }
@@ -206,20 +207,21 @@ void WriteInstaller(OutputFile& output, FreshStub& stub, const CatalogLayout& la
 
 std::string MakeConfigurationText(const BuildOptions& options, const std::string& executable,
                                   const std::string& parameters) {
-  constexpr const char* LineEnd = "\r\n";
-  auto flag = [](bool on) { return on ? "1" : "0"; };
-  std::string text = std::string("[") + ConfigurationSection + "]" + LineEnd;
-  text += std::string("UseDirs=") + flag(options.useDirs) + LineEnd;
-  text += std::string("OverWrite=") + flag(options.overWrite) + LineEnd;
-  text += std::string("Attributes=") + flag(options.attributes) + LineEnd;
-  text += std::string("FileDate=") + flag(options.fileDate) + LineEnd;
-  if (!executable.empty()) text += "Executable=" + executable + LineEnd;
-  if (!parameters.empty()) text += "Parameters=" + parameters + LineEnd;
+  std::string text = std::string("[") + ConfigurationSection + "]" + ConfigurationLineEnd;
+  auto add = [&](const char* key, std::string_view value) {
+    text.append(key).append("=").append(value).append(ConfigurationLineEnd);
+  };
+  add(UseDirsKey, OptionText(options.useDirs));
+  add(OverWriteKey, OptionText(options.overWrite));
+  add(AttributesKey, OptionText(options.attributes));
+  add(FileDateKey, OptionText(options.fileDate));
+  if (!executable.empty()) add(ExecutableKey, executable);
+  if (!parameters.empty()) add(ParametersKey, parameters);
   // Written only when on: older stubs ignore them, and without them a file reads as before.
-  if (options.subfolder) text += std::string("Subfolder=1") + LineEnd;
-  if (options.wait) text += std::string("Wait=1") + LineEnd;
-  if (options.cleanup) text += std::string("Cleanup=1") + LineEnd;
-  return text + LineEnd;
+  if (options.subfolder) add(SubfolderKey, OptionOnText);
+  if (options.wait) add(WaitKey, OptionOnText);
+  if (options.cleanup) add(CleanupKey, OptionOnText);
+  return text + ConfigurationLineEnd;
 }
 
 BuildSummary BuildInstaller(const BuildOptions& options) {

@@ -25,9 +25,7 @@
 
 namespace lzsfx::tool {
 
-inline constexpr const char* ConfigurationSection = "VESK Configuration";
 inline constexpr const char* ConfigurationName = "lzsfx.ini";  // bare name of the last entry
-inline constexpr std::size_t MaxConfigurationValue = 259;       // bytes the stub reads of a value
 
 struct BuildOptions {
   std::filesystem::path output;
@@ -66,8 +64,7 @@ struct BuildSummary {
 // Throws ToolError (nothing is left behind) when anything is wrong.
 BuildSummary BuildInstaller(const BuildOptions& options);
 
-// The configuration entry's text: the section line, one key=value line per key, an empty
-// line, CR LF line ends. Values in the archive's code page.
+// The configuration entry's text (configuration_format.h). Values in the archive's code page.
 std::string MakeConfigurationText(const BuildOptions& options, const std::string& executable,
                                   const std::string& parameters);
 

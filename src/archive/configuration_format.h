@@ -1,0 +1,49 @@
+// The configuration entry, the catalog's last entry: INI text that the stub reads with the
+// system's profile reader after extracting it, and that the builder writes. Both sides take
+// the section, the keys, the limits of a value and the on/off rule from here.
+//
+//   [VESK Configuration]      one section; lines end in CR LF, an empty line ends the text
+//   UseDirs=1                 the four options, each off only for exactly "0"
+//   OverWrite=1               (any other value, a missing key included, leaves it on)
+//   Attributes=1
+//   FileDate=1
+//   Executable=setup.exe      the program to start, relative to the destination
+//   Parameters=/lang=cs <AD>  appended after one blank, only with an Executable
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace lzsfx {
+
+inline constexpr char ConfigurationSection[] = "VESK Configuration";
+inline constexpr char ConfigurationLineEnd[] = "\r\n";
+
+inline constexpr char ExecutableKey[] = "Executable";
+inline constexpr char ParametersKey[] = "Parameters";
+inline constexpr char UseDirsKey[] = "UseDirs";
+inline constexpr char OverWriteKey[] = "OverWrite";
+inline constexpr char AttributesKey[] = "Attributes";
+inline constexpr char FileDateKey[] = "FileDate";
+
+// Keys of our own, which older stubs ignore; each is off unless its value is given and
+// not "0", so a configuration without them runs as it always did.
+inline constexpr char SubfolderKey[] = "Subfolder";  // extract into a new folder of the run's own
+inline constexpr char WaitKey[] = "Wait";            // wait for the program, end with its exit code
+inline constexpr char CleanupKey[] = "Cleanup";      // with Wait: afterwards remove what was extracted
+
+// The stub reads each value into a buffer of this many bytes, terminating zero included,
+// so a longer value would be cut; the builder refuses one instead. A value holds no line
+// break, which would end it early.
+inline constexpr std::size_t ConfigValueBufferSize = 260;
+inline constexpr std::size_t MaxConfigValueLength = ConfigValueBufferSize - 1;  // bytes
+
+inline constexpr std::string_view OptionOffText = "0";
+inline constexpr std::string_view OptionOnText = "1";
+
+// "false", "no", "00" and the empty text all leave an option on.
+constexpr bool IsOptionOn(std::string_view value) { return value != OptionOffText; }
+
+constexpr std::string_view OptionText(bool on) { return on ? OptionOnText : OptionOffText; }
+
+}  // namespace lzsfx
