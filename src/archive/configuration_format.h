@@ -41,6 +41,13 @@ inline constexpr std::size_t MaxConfigValueLength = ConfigValueBufferSize - 1;  
 inline constexpr std::string_view OptionOffText = "0";
 inline constexpr std::string_view OptionOnText = "1";
 
+// The placeholders that the stub expands in the launch command (Executable, a blank and
+// Parameters), each with a folder of the user's system: the installer's own folder, the
+// Windows folder, the system folder, the temporary folder, and <ED>, ours: the folder the
+// entries went to (the run's own with Subfolder, else <TD>). Letter case does not matter,
+// and only the first occurrence of each is expanded.
+inline constexpr std::string_view LaunchPlaceholders[] = {"<AD>", "<WD>", "<SD>", "<TD>", "<ED>"};
+
 // "false", "no", "00" and the empty text all leave an option on.
 constexpr bool IsOptionOn(std::string_view value) { return value != OptionOffText; }
 

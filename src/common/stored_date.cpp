@@ -82,6 +82,18 @@ long double DayCountFromDateTime(const DateTime& time) {
   return static_cast<long double>(day) + static_cast<long double>(millisecond) / MillisecondsPerDayFloat;
 }
 
+std::tm ToLocalTm(const DateTime& time) {
+  std::tm local{};
+  local.tm_year = time.Year - 1900;
+  local.tm_mon = time.Month - 1;
+  local.tm_mday = time.Day;
+  local.tm_hour = time.Hour;
+  local.tm_min = time.Minute;
+  local.tm_sec = time.Second;
+  local.tm_isdst = -1;
+  return local;
+}
+
 bool IsValidDateTime(const DateTime& time) {
   if (time.Month < 1 || time.Month > 12) return false;
   if (time.Day < 1 || time.Day > DaysInMonth(time.Year, time.Month)) return false;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 
 namespace lzsfx {
@@ -27,6 +28,10 @@ struct DateTime {
 
   bool operator==(const DateTime&) const = default;
 };
+
+// The C library's form of the fields, for mktime: the local time of that date, with
+// summer or winter time as the time zone has it on that date (tm_isdst -1).
+std::tm ToLocalTm(const DateTime& time);
 
 // The years a stored date may name: those of Windows file times.
 inline constexpr int FirstStoredYear = 1601;

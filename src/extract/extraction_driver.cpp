@@ -82,7 +82,7 @@ bool OptionValue(std::string_view configPath, const char* key) {
 // Our own keys are off unless given: a missing key keeps the classic behaviour.
 bool RunOptionValue(std::string_view configPath, const char* key) {
   const Text value = ReadConfigValue(ConfigurationSection, key, "", configPath);
-  return !value.empty() && value != OptionOff;
+  return !value.empty() && IsOptionOn(value);
 }
 
 RunOptions lastRunOptions;

@@ -1,8 +1,8 @@
 #include "extract/launch_command.h"
 
 #include <algorithm>
-#include <array>
 
+#include "archive/configuration_format.h"
 #include "common/ascii_text.h"
 #include "common/extraction_state.h"
 #include "common/path_text.h"
@@ -12,8 +12,6 @@ namespace lzsfx {
 namespace {
 
 constexpr std::size_t PathBufferSize = 260;  // bytes, as the system calls are given
-// <ED> is ours: the folder the entries went to (the run's own with Subfolder, else <TD>).
-constexpr std::array<std::string_view, 5> Placeholders = {"<AD>", "<WD>", "<SD>", "<TD>", "<ED>"};
 
 // Upper-cases ASCII letters only, so that positions in the copy are positions in the text.
 Text AsciiUpperCase(std::string_view text) {
@@ -38,7 +36,7 @@ Text ExpandPlaceholders(std::string_view command) {
 
 Text ExpandPlaceholders(std::string_view command, PlaceholderDirectory directoryFor) {
   Text result(command);
-  for (std::string_view placeholder : Placeholders) {
+  for (std::string_view placeholder : LaunchPlaceholders) {
     const std::size_t position = AsciiUpperCase(result).find(placeholder);
     if (position == Text::npos) continue;
     result.replace(position, placeholder.size(), directoryFor(placeholder));

@@ -23,17 +23,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   lzsfx::StubImage image;
   try {
     image = lzsfx::InspectImage(lzsfx::MemoryByteSource(std::span(data, size)));
-  } catch (const lzsfx::StubImageError&) {
+  } catch (const lzsfx::ToolError&) {
     return 0;  // a refused file is an expected outcome
   }
   Require(lzsfx::ArchiveRegionEnd(image, size) <= size);
   try {
     (void)lzsfx::StoredArchiveOffset(image);
-  } catch (const lzsfx::StubImageError&) {
+  } catch (const lzsfx::ToolError&) {
   }
   try {
     lzsfx::CheckFreshStub(image, size);
-  } catch (const lzsfx::StubImageError&) {
+  } catch (const lzsfx::ToolError&) {
     return 0;
   }
   std::vector<std::uint8_t> patched(data, data + size);

@@ -105,7 +105,7 @@ TEST(PeResources, HostileTreesAreRefused) {
   for (const auto& m : mutations) {
     Bytes image = MakePe(false);
     Put(image, m.at, m.value, 4);
-    EXPECT_THROW(ReadTree(image), StubImageError) << m.name;
+    EXPECT_THROW(ReadTree(image), ToolError) << m.name;
   }
 }
 
@@ -156,7 +156,7 @@ TEST(Branding, VersionNumbersComeFromTheText) {
       {"v3.0", {0, 0, 0, 0}},    {"1.2.3.4.5", {1, 2, 3, 4}}, {"65535.0", {65535, 0, 0, 0}},
   };
   for (const auto& c : cases) EXPECT_EQ(VersionNumbers(c.text), c.numbers) << c.text;
-  EXPECT_THROW(VersionNumbers("65536"), UsageError);
+  EXPECT_THROW(VersionNumbers("65536"), ToolError);
 }
 
 TEST(Branding, VersionResourceReadsBack) {
@@ -174,8 +174,8 @@ TEST(Branding, VersionResourceReadsBack) {
   EXPECT_EQ(resource[fixed + 18], 3);  // dwProductVersionMS
 
   EXPECT_EQ(ParseVersionInfoArgument("companyname=A=B"), (std::pair<std::string, std::string>{"CompanyName", "A=B"}));
-  EXPECT_THROW(ParseVersionInfoArgument("Comments=x"), UsageError);
-  EXPECT_THROW(ParseVersionInfoArgument("FileVersion"), UsageError);
+  EXPECT_THROW(ParseVersionInfoArgument("Comments=x"), ToolError);
+  EXPECT_THROW(ParseVersionInfoArgument("FileVersion"), ToolError);
 }
 
 TEST(Branding, ExecutionLevelIsRewrittenInTheManifest) {

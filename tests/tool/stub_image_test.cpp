@@ -57,12 +57,12 @@ TEST_P(StubImageFormats, FindsSlotAndPatchesIt) {
   }
 
   // Appending anything makes it a stub that already carries an archive.
-  EXPECT_THROW(CheckFreshStub(Inspect(image), image.size()), StubImageError);
+  EXPECT_THROW(CheckFreshStub(Inspect(image), image.size()), ToolError);
   image.push_back(1);
-  EXPECT_THROW(CheckFreshStub(stub, image.size()), StubImageError);
+  EXPECT_THROW(CheckFreshStub(stub, image.size()), ToolError);
 }
 
-// Every prefix of a valid image is refused with StubImageError (or, where the cut falls
+// Every prefix of a valid image is refused with ToolError (or, where the cut falls
 // after everything the reader needs, still read correctly): never a read outside the buffer.
 TEST_P(StubImageFormats, EveryTruncationIsRefusedCleanly) {
   const Bytes& image = GetParam().image;
@@ -72,7 +72,7 @@ TEST_P(StubImageFormats, EveryTruncationIsRefusedCleanly) {
       const StubImage stub = Inspect(prefix);
       EXPECT_EQ(stub.offsetText, "000000000") << "length " << length;
       EXPECT_GT(stub.imageEnd, length) << "an image cut short must show an end past the file";
-    } catch (const StubImageError&) {
+    } catch (const ToolError&) {
     }
   }
 }
@@ -80,7 +80,7 @@ TEST_P(StubImageFormats, EveryTruncationIsRefusedCleanly) {
 INSTANTIATE_TEST_SUITE_P(Formats, StubImageFormats, testing::ValuesIn(ImageCases()),
                          [](const auto& param) { return std::string(param.param.name); });
 
-// Hostile header values: each one is refused with a StubImageError.
+// Hostile header values: each one is refused with a ToolError.
 TEST(StubImage, RefusesHostileHeaders) {
   const std::size_t section = OptionalHeader + 224;
   struct Mutation {
@@ -109,7 +109,7 @@ TEST(StubImage, RefusesHostileHeaders) {
   for (const Mutation& m : mutations) {
     Bytes image = MakePe(false);
     Put(image, m.at, m.value, m.width);
-    EXPECT_THROW(Inspect(image), StubImageError) << m.name;
+    EXPECT_THROW(Inspect(image), ToolError) << m.name;
   }
 
   Bytes elfHeaderOnly = MakeElf(true);
@@ -123,14 +123,14 @@ TEST(StubImage, RefusesHostileHeaders) {
       {"MZ only", Bytes{'M', 'Z'}},
       {"ELF header only", elfHeaderOnly},
   };
-  for (const auto& o : others) EXPECT_THROW(Inspect(o.image), StubImageError) << o.name;
+  for (const auto& o : others) EXPECT_THROW(Inspect(o.image), ToolError) << o.name;
 
   Bytes elf = MakeElf(true);
   Put(elf, 64 + 48 + 2 * 64 + 24, 0xFFFFFFFFFFFF0000ull, 8);  // .lzsfx_offset beyond the file
-  EXPECT_THROW(Inspect(elf), StubImageError);
+  EXPECT_THROW(Inspect(elf), ToolError);
   elf = MakeElf(true);
   Put(elf, 64 + 48 + 2 * 64, 1, 4);  // renamed to .shstrtab: no slot
-  EXPECT_THROW(Inspect(elf), StubImageError);
+  EXPECT_THROW(Inspect(elf), ToolError);
 }
 
 TEST(StubImage, SlotTextsThatAreNoFreshPlaceholder) {
@@ -147,10 +147,10 @@ TEST(StubImage, SlotTextsThatAreNoFreshPlaceholder) {
   for (const auto& c : cases) {
     const StubImage stub = Inspect(c.image);
     EXPECT_EQ(stub.offsetText, c.text) << c.name;
-    EXPECT_THROW(CheckFreshStub(stub, c.image.size()), StubImageError) << c.name;
+    EXPECT_THROW(CheckFreshStub(stub, c.image.size()), ToolError) << c.name;
   }
   Bytes image = MakePe(false, u"00000000");
-  EXPECT_THROW(PatchArchiveOffset(image, Inspect(image), 1), StubImageError);
+  EXPECT_THROW(PatchArchiveOffset(image, Inspect(image), 1), ToolError);
 }
 
 TEST(StubImage, StoredOffsetFollowsTheStubsConversion) {
@@ -163,7 +163,7 @@ TEST(StubImage, StoredOffsetFollowsTheStubsConversion) {
     StubImage stub;
     stub.offsetText = c.text;
     if (c.value < 0) {
-      EXPECT_THROW(StoredArchiveOffset(stub), StubImageError) << c.text;
+      EXPECT_THROW(StoredArchiveOffset(stub), ToolError) << c.text;
     } else {
       EXPECT_EQ(StoredArchiveOffset(stub), c.value) << c.text;
     }
@@ -174,7 +174,7 @@ TEST(StubImage, FormatsNineDigits) {
   EXPECT_EQ(FormatArchiveOffset(0), "000000000");
   EXPECT_EQ(FormatArchiveOffset(46592), "000046592");
   EXPECT_EQ(FormatArchiveOffset(999999999), "999999999");
-  EXPECT_THROW(FormatArchiveOffset(1000000000), StubImageError);
+  EXPECT_THROW(FormatArchiveOffset(1000000000), ToolError);
 }
 
 TEST(StubImage, SignedFileEndsItsArchiveAtTheCertificateTable) {
@@ -186,7 +186,7 @@ TEST(StubImage, SignedFileEndsItsArchiveAtTheCertificateTable) {
   const StubImage stub = Inspect(image);
   EXPECT_EQ(stub.certificateTable.offset, 0x800u);
   EXPECT_EQ(ArchiveRegionEnd(stub, image.size()), 0x800u);
-  EXPECT_THROW(CheckFreshStub(stub, 0x400), StubImageError);  // a signed stub is refused
+  EXPECT_THROW(CheckFreshStub(stub, 0x400), ToolError);  // a signed stub is refused
   EXPECT_EQ(ArchiveRegionEnd(Inspect(MakePe(false)), 0x900), 0x900u);
 }
 

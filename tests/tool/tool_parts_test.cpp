@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -17,7 +18,9 @@
 #include "installer_builder.h"
 #include "installer_reader.h"
 #include "lzhuf/lzhuf_encoder.h"
+#include "progress_meter.h"
 #include "stub_image.h"
+#include "tool_error.h"
 #include "tool/synthetic_stubs.h"
 
 namespace lzsfx::tool {
@@ -34,6 +37,52 @@ TEST(Configuration, TextIsTheSectionTheKeysAndAnEmptyLine) {
   options.useDirs = options.overWrite = options.attributes = options.fileDate = false;
   EXPECT_EQ(MakeConfigurationText(options, "", ""),
             "[VESK Configuration]\r\nUseDirs=0\r\nOverWrite=0\r\nAttributes=0\r\nFileDate=0\r\n\r\n");
+}
+
+TEST(Configuration, ParametersWarnOfWhatTheStubLeavesAsItIs) {
+  const struct {
+    const char* parameters;
+    std::vector<std::string> warningsAbout;  // the text each warning quotes, in order
+  } rows[] = {
+      {"/lang=cs <AD> <wd> <SD> <TD>", {}},
+      {"a < b, c<5, <>", {}},
+      {"<XD>", {"<XD>"}},
+      {"/dir=<TD", {"<TD"}},
+      {"<TD>x<TDx", {"<TDx"}},
+      {"<AD> and <ad> again", {"<AD>"}},
+      {"<XD> <TD <AD>", {"<XD>", "<TD"}},
+  };
+  for (const auto& row : rows) {
+    const std::vector<std::string> warnings = ParameterWarnings(row.parameters);
+    ASSERT_EQ(warnings.size(), row.warningsAbout.size()) << row.parameters;
+    for (std::size_t i = 0; i < warnings.size(); ++i) {
+      EXPECT_NE(warnings[i].find(row.warningsAbout[i]), std::string::npos) << row.parameters << ": " << warnings[i];
+    }
+  }
+}
+
+TEST(ToolErrors, CarryTheirExitCodeAndNameTheirFileOnce) {
+  ToolError error("cannot open: No such file or directory");
+  EXPECT_EQ(error.ExitCode(), 1);
+  EXPECT_STREQ(error.what(), "cannot open: No such file or directory");
+  error.NameFile("a.exe");
+  error.NameFile("outer.exe");  // the first name given is the one that concerns the failure
+  EXPECT_STREQ(error.what(), "a.exe: cannot open: No such file or directory");
+  EXPECT_EQ(ToolError("x", ExitKind::Usage).ExitCode(), 2);
+  EXPECT_EQ(ToolError("x", ExitKind::Interrupted).ExitCode(), 130);
+  EXPECT_STREQ(FileError("out/x.exe", "write", ENOSPC).what(), "out/x.exe: cannot write: No space left on device");
+}
+
+TEST(ProgressLine, TimeLeftAtTheRateSoFar) {
+  const struct {
+    std::uint64_t done, total;
+    double seconds;
+    const char* text;
+  } rows[] = {
+      {0, 100, 5, "--:-- left"},     {50, 100, 0.5, "--:-- left"}, {100, 100, 9, "--:-- left"},
+      {50, 100, 10, "0:10 left"},    {25, 100, 20, "1:00 left"},   {1, 100, 60, "1:39:00 left"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(TimeLeftText(row.done, row.total, row.seconds), row.text) << row.text;
 }
 
 TEST(StoredNames, ConvertOrRefuse) {
@@ -92,7 +141,7 @@ TEST(Dates, SourceDateEpochClampsAndTakesUtc) {
   EXPECT_EQ(DatePolicy::FromEnvironment().sourceDateEpoch, epoch);
   for (char* bad : {word, negative, trailing}) {
     putenv(bad);
-    EXPECT_THROW(DatePolicy::FromEnvironment(), UsageError) << bad;
+    EXPECT_THROW(DatePolicy::FromEnvironment(), ToolError) << bad;
   }
   putenv(unset);
   EXPECT_FALSE(DatePolicy::FromEnvironment().sourceDateEpoch);
@@ -107,7 +156,12 @@ TEST(CommandLines, OptionsOperandsAndMistakes) {
   EXPECT_EQ(CommandLine({"--output=b"}, definitions).Value("output"), "b");
   for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
            {"--bogus"}, {"-o"}, {"--quiet=yes"}, {"-x"}}) {
-    EXPECT_THROW(CommandLine(wrong, definitions), UsageError) << wrong.front();
+    try {
+      CommandLine(wrong, definitions);
+      ADD_FAILURE() << wrong.front();
+    } catch (const ToolError& error) {
+      EXPECT_EQ(error.ExitCode(), 2) << wrong.front();
+    }
   }
 }
 

@@ -145,21 +145,28 @@ expect_failure() {  # code message-pattern label -- command...
   local status=$?
   [ $status = "$code" ] || fail "$label: exit code $status, expected $code ($(cat err.txt))"
   grep -qiE -- "$pattern" err.txt || fail "$label: message \"$(cat err.txt)\" lacks /$pattern/"
+  ! grep -qE '\.(partial|spool)-' err.txt || fail "$label: message names a temporary file: $(cat err.txt)"
+}
+expect_warning() {  # message-pattern label -- command...: done (exit 0), with a warning on stderr
+  local pattern=$1 label=$2
+  shift 3
+  "$@" >out.txt 2>err.txt || fail "$label: exit code $? ($(cat err.txt))"
+  grep -qiE -- "warning: .*$pattern" err.txt || fail "$label: warnings \"$(cat err.txt)\" lack /$pattern/"
 }
 mkdir bad
 expect_failure 1 "missing.*no such file" "missing input" -- "$lzsfx" create -q -o bad/x --stub "$stub" tree missing
-expect_failure 1 "cannot write|cannot create" "output folder missing" -- "$lzsfx" create -q -o nowhere/x --stub "$stub" tree
+expect_failure 1 "nowhere/x: cannot create: no such file" "output folder missing" -- "$lzsfx" create -q -o nowhere/x --stub "$stub" tree
 expect_failure 1 "cannot|is a directory" "output is a folder" -- "$lzsfx" create -q -o bad --stub "$stub" tree
 expect_failure 1 "not a stub" "stub that is not a stub" -- "$lzsfx" create -q -o bad/x --stub tree/docs/read-only.txt tree
 expect_failure 1 "already carries an archive|not the placeholder" "stub with an archive" -- "$lzsfx" create -q -o bad/x --stub setup tree
 expect_failure 1 "not one of the stored files" "exec not stored" -- "$lzsfx" create -q -o bad/x --stub "$stub" --exec nothere.exe tree
 mkdir -p cp/a && echo x >"cp/a/日本.txt"
-expect_failure 1 "code page 1252" "name outside the code page" -- "$lzsfx" create -q -o bad/x --stub "$stub" cp
+expect_failure 1 "cp/a/日本.txt: .*code page 1252.*--codepage" "name outside the code page" -- "$lzsfx" create -q -o bad/x --stub "$stub" cp
 mkdir -p dev && echo x >dev/CON.txt
 expect_failure 1 "not allowed" "device name" -- "$lzsfx" create -q -o bad/x --stub "$stub" dev
 echo secret >unreadable.txt && chmod 000 unreadable.txt
 if ! cat unreadable.txt >/dev/null 2>&1; then
-  expect_failure 1 "cannot open" "unreadable file" -- "$lzsfx" create -q -o bad/x --stub "$stub" unreadable.txt
+  expect_failure 1 "unreadable.txt: cannot open: permission denied" "unreadable file" -- "$lzsfx" create -q -o bad/x --stub "$stub" unreadable.txt
 fi
 mkdir huge && truncate -s 2G huge/sparse.bin
 expect_failure 1 "2 GiB" "a file of 2 GiB" -- "$lzsfx" create -q -o bad/x --stub "$stub" huge
@@ -175,6 +182,33 @@ expect_failure 2 "one of --level" "two levels" -- "$lzsfx" create -o x --fast --
 expect_failure 2 "at least 1" "no workers" -- "$lzsfx" create -o x -j0 tree
 expect_failure 2 "unknown command" "unknown command" -- "$lzsfx" frobnicate
 expect_failure 1 "without an archive" "list of a bare stub" -- "$lzsfx" list "$stub"
+expect_failure 1 "nosuch.exe: cannot open: no such file" "list of a missing file" -- "$lzsfx" list nosuch.exe
+expect_failure 2 "--params needs --exec" "params without exec" -- "$lzsfx" create -q -o bad/x --stub "$stub" --params x tree
+expect_failure 2 "unknown command" "help of an unknown command" -- "$lzsfx" help frobnicate
+"$lzsfx" help create | grep -q "usage: lzsfx create" || fail "lzsfx help create does not describe create"
+[ -z "$(ls bad)" ] || fail "a refused build left files behind: $(ls bad)"
+
+# --- warnings: done, with a word on stderr ----------------------------------------------------
+mkdir -p empty-input/only-folder
+expect_warning "no files" "empty input" -- "$lzsfx" create -q -o warn1 --stub "$stub" --allow-missing-exec --exec x.exe empty-input
+expect_warning "no --exec" "no exec" -- "$lzsfx" create -q -o warn2 --stub "$stub" tree
+for params in "<XD>" "/d=<TD" "<AD> <ad>"; do
+  expect_warning "--params" "placeholder $params" -- "$lzsfx" create -q -o warn3 --stub "$stub" --allow-missing-exec --exec x.exe --params "$params" tree
+done
+"$lzsfx" create -q -o warn4 --stub "$stub" --exec src/deep/er/repetitive.txt --params "<AD> <TD>" tree 2>err.txt
+[ ! -s err.txt ] || fail "a plain build warned: $(cat err.txt)"
+
+# --- Ctrl-C: exit code 130 and nothing left behind ---------------------------------------------
+mkdir -p big && head -c 200000000 /dev/zero >big/zeros.bin
+"$lzsfx" create -q -o big.exe --stub "$stub" big 2>err.txt &
+pid=$!
+sleep 1
+kill -INT $pid
+wait $pid
+status=$?
+[ $status = 130 ] || fail "an interrupted build: exit code $status, expected 130 ($(cat err.txt))"
+[ ! -e big.exe ] && [ -z "$(leftovers .)" ] || fail "an interrupted build left files behind"
+rm -rf big
 
 # A file cut short inside the data: the catalog still reads, the last entries are damaged.
 size=$(stat -c %s setup)

@@ -40,7 +40,7 @@ void AppendArguments(const std::vector<std::string>& arguments, int depth, std::
 
 void AppendResponseFile(const std::string& file, int depth, std::vector<std::string>& expanded) {
   if (depth > MaxResponseFileDepth) {
-    throw UsageError("response files nest deeper than " + std::to_string(MaxResponseFileDepth) + " at @" + file);
+    throw ToolError("response files nest deeper than " + std::to_string(MaxResponseFileDepth) + " at @" + file, ExitKind::Usage);
   }
   std::ifstream in(PathFromArgument(file), std::ios::binary);
   if (!in) throw ToolError("cannot read the response file " + file + ": " + std::strerror(errno));
@@ -95,14 +95,14 @@ CommandLine::CommandLine(const std::vector<std::string>& arguments, const std::v
         else definition = nullptr;
       }
     }
-    if (definition == nullptr) throw UsageError("unknown option " + argument);
+    if (definition == nullptr) throw ToolError("unknown option " + argument, ExitKind::Usage);
     if (!definition->takesValue) {
-      if (inlineValue) throw UsageError("--" + std::string(definition->name) + " takes no value");
+      if (inlineValue) throw ToolError("--" + std::string(definition->name) + " takes no value", ExitKind::Usage);
       values_[definition->name].push_back("");
       continue;
     }
     if (!inlineValue) {
-      if (i + 1 >= arguments.size()) throw UsageError(argument + " needs a value");
+      if (i + 1 >= arguments.size()) throw ToolError(argument + " needs a value", ExitKind::Usage);
       inlineValue = arguments[++i];
     }
     values_[definition->name].push_back(*inlineValue);
@@ -124,7 +124,7 @@ int CommandLine::IntegerValue(const std::string& name, int fallback) const {
   const std::optional<std::string> text = Value(name);
   if (!text) return fallback;
   const std::optional<std::int32_t> value = ParseInteger(*text);
-  if (!value) throw UsageError("--" + name + " needs a number, not \"" + *text + "\"");
+  if (!value) throw ToolError("--" + name + " needs a number, not \"" + *text + "\"", ExitKind::Usage);
   return *value;
 }
 

@@ -1,6 +1,6 @@
 // The command line of one lzsfx command: options (--name, --name=value, --name value,
 // -x value, -xvalue) and operands, checked against the options the command knows. Anything else
-// throws UsageError (exit code 2).
+// throws a ToolError of kind Usage (exit code 2).
 #pragma once
 
 #include <map>
@@ -40,7 +40,7 @@ class CommandLine {
 // is an option and its value; empty lines and lines starting with '#' are skipped, a
 // final CR is dropped. A response file may name others, up to a small depth. Paths in it
 // are relative to the current folder, as on the command line. Throws ToolError when a
-// file cannot be read, UsageError when the files nest too deep.
+// file cannot be read, a usage ToolError when the files nest too deep.
 std::vector<std::string> ExpandResponseFiles(const std::vector<std::string>& arguments);
 
 // The option list of a command's --help text, one option a line.

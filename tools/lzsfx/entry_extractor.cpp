@@ -1,5 +1,6 @@
 #include "entry_extractor.h"
 
+#include <cerrno>
 #include <fstream>
 #include <system_error>
 
@@ -55,12 +56,14 @@ std::string WriteFileEntry(const Installer& installer, std::size_t index, const 
   }
   std::string problem;
   {
+    errno = 0;
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    if (!out) return "cannot create " + Utf8FromPath(target);
+    if (!out) return FileError(Utf8FromPath(target), "create", errno).what();
     const auto write = [&](std::span<const std::uint8_t> bytes) {
       ThrowIfInterrupted();
+      errno = 0;
       out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-      if (!out) throw ToolError("cannot write " + Utf8FromPath(target) + " (is the disk full?)");
+      if (!out) throw FileError(Utf8FromPath(target), "write", errno);
     };
     try {
       problem = DecodeEntry(installer, index, write).problem;
@@ -69,8 +72,9 @@ std::string WriteFileEntry(const Installer& installer, std::size_t index, const 
       fs::remove(target, error);  // an interrupted or failed write leaves nothing behind
       throw;
     }
+    errno = 0;
     out.close();
-    if (problem.empty() && !out) problem = "cannot write " + Utf8FromPath(target);
+    if (problem.empty() && !out) problem = FileError(Utf8FromPath(target), "write", errno).what();
   }
   if (!problem.empty()) {
     fs::remove(target, error);  // a damaged entry leaves nothing behind
@@ -112,7 +116,7 @@ std::size_t ExtractInstaller(const Installer& installer, const ExtractOptions& o
   std::error_code error;
   fs::create_directories(options.destination, error);
   if (error || !fs::is_directory(options.destination)) {
-    fail(Utf8FromPath(options.destination), "cannot create the folder");
+    fail(Utf8FromPath(options.destination), "cannot create the folder: " + SystemReason(error ? error : std::make_error_code(std::errc::not_a_directory)));
     return problems;
   }
   const std::size_t files = installer.entries.empty() ? 0 : installer.entries.size() - 1;
@@ -131,8 +135,9 @@ std::size_t ExtractInstaller(const Installer& installer, const ExtractOptions& o
       continue;
     }
     fs::create_directories(folder, error);
-    if (!fs::is_directory(folder, error)) {
-      fail(name, "cannot create the folder " + Utf8FromPath(folder));
+    if (error || !fs::is_directory(folder, error)) {
+      fail(name, "cannot create the folder " + Utf8FromPath(folder) + ": " +
+                     SystemReason(error ? error : std::make_error_code(std::errc::not_a_directory)));
       continue;
     }
     if (directoryEntry) {

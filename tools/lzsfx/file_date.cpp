@@ -23,7 +23,7 @@ DatePolicy DatePolicy::FromEnvironment() {
   const char* end = text + std::strlen(text);
   const auto [stop, error] = std::from_chars(text, end, value);
   if (error != std::errc() || stop != end || value < 0) {
-    throw UsageError(std::string("SOURCE_DATE_EPOCH must be a number of seconds, not \"") + text + "\"");
+    throw ToolError(std::string("SOURCE_DATE_EPOCH must be a number of seconds, not \"") + text + "\"", ExitKind::Usage);
   }
   return DatePolicy{value};
 }

@@ -17,7 +17,7 @@ namespace lzsfx::tool {
 struct DatePolicy {
   std::optional<std::int64_t> sourceDateEpoch;  // seconds since 1970-01-01 00:00 UTC
 
-  // SOURCE_DATE_EPOCH of the environment; UsageError when it is set but not a count of
+  // SOURCE_DATE_EPOCH of the environment; a usage ToolError when it is set but not a count of
   // seconds.
   static DatePolicy FromEnvironment();
 };

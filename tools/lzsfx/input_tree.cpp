@@ -86,7 +86,7 @@ class Collector {
     InputItem item;
     item.source = folder;
     item.displayName = utf8Name;
-    item.name = StoredName(utf8Name, codePage_);
+    item.name = NameOf(folder, utf8Name);
     item.directory = true;
     item.attributes = static_cast<std::int32_t>(platform::AttributeDirectory);
     item.date = DateOf(folder);
@@ -98,7 +98,7 @@ class Collector {
     InputItem item;
     item.source = path;
     item.displayName = utf8Name;
-    item.name = StoredName(utf8Name, codePage_);
+    item.name = NameOf(path, utf8Name);
     std::error_code error;
     item.size = fs::file_size(path, error);
     if (error) Fail(path, "cannot read: " + error.message());
@@ -106,6 +106,16 @@ class Collector {
     item.attributes = AttributesOf(status);
     item.date = DateOf(path);
     Insert(std::move(item));
+  }
+
+  // The stored Name of the input at path; a refusal names the path.
+  std::string NameOf(const fs::path& path, const std::string& utf8Name) {
+    try {
+      return StoredName(utf8Name, codePage_);
+    } catch (ToolError& error) {
+      error.NameFile(Utf8FromPath(path));
+      throw;
+    }
   }
 
   long double DateOf(const fs::path& path) {
@@ -189,7 +199,10 @@ std::string StoredName(const std::string& utf8Name, int codePage) {
   std::string portable = utf8Name;
   std::replace(portable.begin(), portable.end(), '/', '\\');
   const std::optional<Text> name = Utf8ToCodePage(portable, codePage);
-  if (!name) throw ToolError("the name " + utf8Name + " cannot be written in code page " + std::to_string(codePage));
+  if (!name) {
+    throw ToolError("the name " + utf8Name + " cannot be written in code page " + std::to_string(codePage) +
+                    "; name the code page of the users' Windows with --codepage N (for example 1250 or 1251)");
+  }
   if (!IsSafeEntryName(*name, codePage)) throw ToolError("the name " + utf8Name + " is not allowed in an archive (the stub would refuse it)");
   return std::string(*name);
 }

@@ -384,14 +384,14 @@ const char* ExecutionLevelName(ExecutionLevel level) {
 
 std::pair<std::string, std::string> ParseVersionInfoArgument(std::string_view argument) {
   const std::size_t equals = argument.find('=');
-  if (equals == std::string_view::npos) throw UsageError("--version-info needs KEY=VALUE, not \"" + std::string(argument) + "\"");
+  if (equals == std::string_view::npos) throw ToolError("--version-info needs KEY=VALUE, not \"" + std::string(argument) + "\"", ExitKind::Usage);
   const std::string key = LowerAscii(argument.substr(0, equals));
   for (const char* known : VersionInfoKeys) {
     if (key == LowerAscii(known)) return {known, std::string(argument.substr(equals + 1))};
   }
   std::string keys;
   for (const char* known : VersionInfoKeys) keys += std::string(keys.empty() ? "" : ", ") + known;
-  throw UsageError("--version-info: unknown key \"" + std::string(argument.substr(0, equals)) + "\" (known: " + keys + ")");
+  throw ToolError("--version-info: unknown key \"" + std::string(argument.substr(0, equals)) + "\" (known: " + keys + ")", ExitKind::Usage);
 }
 
 std::array<std::uint16_t, 4> VersionNumbers(std::string_view text) {
@@ -402,7 +402,7 @@ std::array<std::uint16_t, 4> VersionNumbers(std::string_view text) {
     std::uint32_t value = 0;
     for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
       value = value * 10 + static_cast<std::uint32_t>(text[pos] - '0');
-      if (value > 0xFFFF) throw UsageError("version \"" + std::string(text) + "\": each number must be at most 65535");
+      if (value > 0xFFFF) throw ToolError("version \"" + std::string(text) + "\": each number must be at most 65535", ExitKind::Usage);
     }
     numbers[part] = static_cast<std::uint16_t>(value);
     if (pos >= text.size() || text[pos] != '.') break;
@@ -472,7 +472,7 @@ std::vector<std::uint8_t> MakeVersionResource(const std::vector<std::pair<std::s
   EndNode(out, translation);
   EndNode(out, varInfo);
   EndNode(out, root);
-  if (out.Size() > 0xFFFF) throw UsageError("the version information is longer than 64 KiB");
+  if (out.Size() > 0xFFFF) throw ToolError("the version information is longer than 64 KiB", ExitKind::Usage);
   return out.Take();
 }
 
@@ -577,7 +577,7 @@ void PutTexts(ResourceTree& resources, std::string_view textsFile, const std::st
     std::u16string utf16;
     try {
       utf16 = Utf16FromUtf8(text);
-    } catch (const StubImageError&) {
+    } catch (const ToolError&) {
       throw ToolError(where + ": the text is not UTF-8");
     }
     if (utf16.size() > MaxTextLength) {
@@ -634,7 +634,7 @@ std::vector<std::uint8_t> BrandStub(std::span<const std::uint8_t> stub, const Br
       PutTexts(resources, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()), Utf8FromPath(*branding.texts));
     }
     return ReplaceResources(stub, resources);
-  } catch (const StubImageError& e) {
+  } catch (const ToolError& e) {
     throw ToolError(std::string("the stub's resources cannot be changed: ") + e.what());
   }
 }

@@ -39,7 +39,7 @@ struct Branding {
   bool Empty() const { return !icon && versionInfo.empty() && !executionLevel && !texts; }
 };
 
-// "KEY=VALUE" of --version-info, the key matched without letter case. Throws UsageError.
+// "KEY=VALUE" of --version-info, the key matched without letter case. Throws a usage ToolError.
 std::pair<std::string, std::string> ParseVersionInfoArgument(std::string_view argument);
 
 // A copy of a fresh PE stub with the branding in its resources.
@@ -52,7 +52,7 @@ std::vector<std::uint8_t> BrandStub(std::span<const std::uint8_t> stub, const Br
 void PutIcon(ResourceTree& resources, std::span<const std::uint8_t> icoFile);
 
 // Four 16-bit numbers from the text's leading "a.b.c.d" (missing parts are 0):
-// "2.1 beta" gives 2.1.0.0. Throws UsageError when a number is above 65535.
+// "2.1 beta" gives 2.1.0.0. Throws a usage ToolError when a number is above 65535.
 std::array<std::uint16_t, 4> VersionNumbers(std::string_view text);
 
 // A VS_VERSIONINFO resource (US English, Unicode) with the given strings; the numeric

@@ -1,12 +1,14 @@
 #include "installer_builder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
 #include <vector>
 
 #include "archive/archive_writer.h"
 #include "archive/catalog_format.h"
 #include "archive/configuration_format.h"
+#include "common/ascii_text.h"
 #include "common/code_page.h"
 #include "common/crc32.h"
 #include "common/failure.h"
@@ -34,11 +36,12 @@ long double LatestDate(const std::vector<ArchiveMember>& members) {
 
 std::vector<std::uint8_t> ReadWholeFile(const fs::path& path) {
   std::error_code error;
-  if (!fs::is_regular_file(path, error)) throw ToolError("stub " + Utf8FromPath(path) + ": no such file");
+  if (!fs::is_regular_file(path, error)) throw FileError(Utf8FromPath(path), "read", error ? error.value() : ENOENT);
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw ToolError("cannot open " + Utf8FromPath(path));
+  if (!in) throw FileError(Utf8FromPath(path), "open", errno);
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw ToolError("cannot read " + Utf8FromPath(path));
+  if (in.bad()) throw FileError(Utf8FromPath(path), "read", errno);
   return bytes;
 }
 
@@ -46,7 +49,10 @@ std::vector<std::uint8_t> ReadWholeFile(const fs::path& path) {
 std::string ConfigurationValue(const std::string& key, const std::string& utf8, int codePage) {
   if (utf8.find_first_of("\r\n") != std::string::npos) throw ToolError("--" + key + " cannot hold a line break");
   const std::optional<Text> value = Utf8ToCodePage(utf8, codePage);
-  if (!value) throw ToolError("--" + key + " \"" + utf8 + "\" cannot be written in code page " + std::to_string(codePage));
+  if (!value) {
+    throw ToolError("--" + key + " \"" + utf8 + "\" cannot be written in code page " + std::to_string(codePage) +
+                    "; name the code page of the users' Windows with --codepage N");
+  }
   if (value->size() > MaxConfigValueLength) {
     throw ToolError("--" + key + " is " + std::to_string(value->size()) + " bytes; the stub reads at most " +
                     std::to_string(MaxConfigValueLength));
@@ -77,7 +83,7 @@ std::uint32_t CompressFile(const InputItem& item, const ByteSink& sink, int leve
   std::ifstream in;
   if (!item.directory) {
     in.open(item.source, std::ios::binary);
-    if (!in) throw ToolError("cannot open " + Utf8FromPath(item.source));
+    if (!in) throw FileError(Utf8FromPath(item.source), "open", errno);
   }
   std::uint64_t total = 0;
   std::uint32_t crc = 0;
@@ -85,7 +91,7 @@ std::uint32_t CompressFile(const InputItem& item, const ByteSink& sink, int leve
     if (item.directory) return 0;
     ThrowIfInterrupted();
     in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
-    if (in.bad()) throw ToolError("cannot read " + Utf8FromPath(item.source));
+    if (in.bad()) throw FileError(Utf8FromPath(item.source), "read", errno);
     const auto got = static_cast<std::size_t>(in.gcount());
     total += got;
     crc = UpdateCrc32(crc, buffer.first(got));
@@ -114,8 +120,9 @@ FreshStub ReadFreshStub(const BuildOptions& options) {
   try {
     stub.image = InspectImage(MemoryByteSource(stub.bytes));
     CheckFreshStub(stub.image, stub.bytes.size());
-  } catch (const StubImageError& e) {
-    throw ToolError("stub " + (embedded ? options.stubName : Utf8FromPath(options.stub)) + ": " + e.what());
+  } catch (ToolError& error) {
+    error.NameFile("stub " + (embedded ? options.stubName : Utf8FromPath(options.stub)));
+    throw;
   }
   if (branding.Empty()) return stub;
   if (!stub.image.IsPe()) throw ToolError("an icon, version information, execution level or texts need a Windows stub");
@@ -135,7 +142,6 @@ std::string CheckedConfiguration(const BuildOptions& options, const std::vector<
     if (!options.allowMissingExecutable) CheckExecutableIsStored(executable, items, options);
   }
   if (options.parameters) {
-    if (!options.executable) throw ToolError("--params needs --exec: the stub ignores Parameters without Executable");
     parameters = ConfigurationValue("params", *options.parameters, options.codePage);
   }
   return MakeConfigurationText(options, executable, parameters);
@@ -224,16 +230,58 @@ std::string MakeConfigurationText(const BuildOptions& options, const std::string
   return text + ConfigurationLineEnd;
 }
 
+std::vector<std::string> ParameterWarnings(std::string_view parameters) {
+  const auto isLetter = [](char c) { return AsciiUpper(c) >= 'A' && AsciiUpper(c) <= 'Z'; };
+  std::string known;
+  for (std::string_view placeholder : LaunchPlaceholders) known.append(known.empty() ? "" : " ").append(placeholder);
+  std::vector<std::string> warnings;
+  std::vector<std::string> seen;
+  for (std::size_t open = parameters.find('<'); open != std::string_view::npos; open = parameters.find('<', open + 1)) {
+    std::size_t end = open + 1;
+    while (end < parameters.size() && isLetter(parameters[end])) ++end;
+    if (end == open + 1) continue;  // "<" before a blank or a digit is plain text
+    if (end == parameters.size() || parameters[end] != '>') {
+      warnings.push_back("--params: " + std::string(parameters.substr(open, end - open)) +
+                         " is not closed with '>', so the stub leaves it as it is");
+      continue;
+    }
+    std::string placeholder(parameters.substr(open, end + 1 - open));
+    std::transform(placeholder.begin(), placeholder.end(), placeholder.begin(), AsciiUpper);
+    if (std::find(std::begin(LaunchPlaceholders), std::end(LaunchPlaceholders), placeholder) == std::end(LaunchPlaceholders)) {
+      warnings.push_back("--params: " + std::string(parameters.substr(open, end + 1 - open)) +
+                         " is not a placeholder the stub knows (" + known + "), so it stays as it is");
+    } else if (std::find(seen.begin(), seen.end(), placeholder) != seen.end()) {
+      warnings.push_back("--params: " + placeholder + " appears more than once; the stub expands only the first");
+    } else {
+      seen.push_back(placeholder);
+    }
+  }
+  return warnings;
+}
+
 BuildSummary BuildInstaller(const BuildOptions& options) {
-  if (!IsSupportedCodePage(options.codePage)) throw ToolError("code page " + std::to_string(options.codePage) + " is not supported");
-  if (options.inputs.empty()) throw ToolError("no INPUT files or folders given");
-  if (options.output.filename().empty()) throw ToolError("-o needs a file name");
-  if (options.cleanup && !options.wait) throw ToolError("--cleanup needs --wait: files can go only once the program has ended");
+  if (!IsSupportedCodePage(options.codePage)) {
+    throw ToolError("code page " + std::to_string(options.codePage) + " is not supported", ExitKind::Usage);
+  }
+  if (options.inputs.empty()) throw ToolError("no INPUT files or folders given", ExitKind::Usage);
+  if (options.output.filename().empty()) throw ToolError("-o needs a file name", ExitKind::Usage);
+  if (options.parameters && !options.executable) {
+    throw ToolError("--params needs --exec: the stub ignores Parameters without Executable", ExitKind::Usage);
+  }
+  if (options.cleanup && !options.wait) {
+    throw ToolError("--cleanup needs --wait: files can go only once the program has ended", ExitKind::Usage);
+  }
 
   // Everything that can be checked is checked before anything is written.
   FreshStub stub = ReadFreshStub(options);
   const std::vector<InputItem> items = CollectInputs(options.inputs, options.codePage, options.output, options.dates);
   const std::string configuration = CheckedConfiguration(options, items);
+  const bool holdsFiles = std::any_of(items.begin(), items.end(), [](const InputItem& item) { return !item.directory; });
+  if (!holdsFiles) options.warn("the inputs hold no files; the installer carries only its configuration");
+  if (!options.executable) options.warn("no --exec: the installer unpacks the files and starts nothing");
+  if (options.parameters) {
+    for (const std::string& warning : ParameterWarnings(*options.parameters)) options.warn(warning);
+  }
 
   BuildSummary summary;
   summary.stubBytes = stub.bytes.size();

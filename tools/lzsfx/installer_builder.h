@@ -13,9 +13,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "file_date.h"
@@ -26,6 +28,9 @@
 namespace lzsfx::tool {
 
 inline constexpr const char* ConfigurationName = "lzsfx.ini";  // bare name of the last entry
+
+// Takes a warning: something the build does although the user probably did not mean it.
+using WarningSink = std::function<void(const std::string& warning)>;
 
 struct BuildOptions {
   std::filesystem::path output;
@@ -49,6 +54,7 @@ struct BuildOptions {
   Branding branding;  // resources written into a Windows stub's copy
   int level = DefaultLevel;  // of the encoder
   unsigned workers = 1;      // files compressed at once
+  WarningSink warn = [](const std::string&) {};
 };
 
 struct BuildSummary {
@@ -63,6 +69,11 @@ struct BuildSummary {
 
 // Throws ToolError (nothing is left behind) when anything is wrong.
 BuildSummary BuildInstaller(const BuildOptions& options);
+
+// What in a --params text the stub will not expand as the user probably meant: an unknown
+// placeholder ("<XD>"), an unclosed one ("<TD"), and a placeholder given twice (the stub
+// expands only the first). One warning each, in the order of the text.
+std::vector<std::string> ParameterWarnings(std::string_view parameters);
 
 // The configuration entry's text (configuration_format.h). Values in the archive's code page.
 std::string MakeConfigurationText(const BuildOptions& options, const std::string& executable,

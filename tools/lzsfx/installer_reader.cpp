@@ -59,30 +59,20 @@ std::string HexCrc(std::uint32_t crc) {
   return text;
 }
 
-}  // namespace
-
-Installer OpenInstaller(const std::filesystem::path& path, int codePage) {
+// The installer at path; its failures leave without the file's name (OpenInstaller adds it).
+Installer ReadInstaller(const std::filesystem::path& path, int codePage) {
   Installer installer;
   installer.codePage = codePage;
   installer.file = std::make_unique<InputFile>(path);
-  const std::string where = Utf8FromPath(path) + ": ";
   const std::uint64_t size = installer.file->Size();
-  try {
-    installer.stub = InspectImage(*installer.file);
-  } catch (const StubImageError& e) {
-    throw ToolError(where + e.what());
-  }
+  installer.stub = InspectImage(*installer.file);
   if (installer.stub.offsetText == ArchiveOffsetPlaceholder) {
-    throw ToolError(where + "a stub without an archive (its archive offset is the placeholder)");
+    throw ToolError("a stub without an archive (its archive offset is the placeholder)");
   }
-  try {
-    installer.archiveOffset = StoredArchiveOffset(installer.stub);
-  } catch (const StubImageError& e) {
-    throw ToolError(where + e.what());
-  }
+  installer.archiveOffset = StoredArchiveOffset(installer.stub);
   installer.archiveEnd = ArchiveRegionEnd(installer.stub, size);
   if (static_cast<std::uint64_t>(installer.archiveOffset) >= installer.archiveEnd) {
-    throw ToolError(where + "the archive offset " + std::to_string(installer.archiveOffset) +
+    throw ToolError("the archive offset " + std::to_string(installer.archiveOffset) +
                     " lies beyond the end of the file (" + std::to_string(size) + " bytes)");
   }
 
@@ -99,12 +89,12 @@ Installer OpenInstaller(const std::filesystem::path& path, int codePage) {
       detail += " after entry " + std::to_string(installer.entries.size()) + " (" +
                 DisplayName(installer, installer.entries.back().Name) + ")";
     }
-    throw ToolError(where + detail);
+    throw ToolError(detail);
   }
   // The stub refuses these archives as damaged; so do list, test and extract.
-  if (installer.entries.empty()) throw ToolError(where + "the catalog holds no entries, not even the configuration");
+  if (installer.entries.empty()) throw ToolError("the catalog holds no entries, not even the configuration");
   if (!IsUsableCatalog(installer.entries.size(), installer.entries.back().OriginalSize)) {
-    throw ToolError(where + "the configuration entry is larger than " + std::to_string(MaxConfigurationSize) +
+    throw ToolError("the configuration entry is larger than " + std::to_string(MaxConfigurationSize) +
                     " bytes; the archive is damaged");
   }
 
@@ -114,10 +104,21 @@ Installer OpenInstaller(const std::filesystem::path& path, int codePage) {
   installer.integrity = CheckIntegrityRecord(source, installer.archiveOffset, installer.dataStart, place, count);
   for (std::int32_t index = 0; installer.integrity.Status == IntegrityStatus::Valid && index < count; ++index) {
     std::uint32_t crc = 0;
-    if (!ReadEntryCrc(source, installer.integrity, index, crc)) throw ToolError(where + "cannot read the integrity record");
+    if (!ReadEntryCrc(source, installer.integrity, index, crc)) throw ToolError("cannot read the integrity record");
     installer.entryCrcs.push_back(crc);
   }
   return installer;
+}
+
+}  // namespace
+
+Installer OpenInstaller(const std::filesystem::path& path, int codePage) {
+  try {
+    return ReadInstaller(path, codePage);
+  } catch (ToolError& error) {
+    error.NameFile(Utf8FromPath(path));
+    throw;
+  }
 }
 
 EntryCheck DecodeEntry(const Installer& installer, std::size_t index, const ByteSink& sink) {

@@ -2,7 +2,7 @@
 
 #include <csignal>
 
-#include "tool_files.h"
+#include "tool_error.h"
 
 namespace lzsfx::tool {
 namespace {
@@ -28,7 +28,7 @@ void CatchInterruptions() {
 }
 
 void ThrowIfInterrupted() {
-  if (Interrupted) throw ToolError("interrupted");
+  if (Interrupted) throw ToolError("interrupted", ExitKind::Interrupted);
 }
 
 }  // namespace lzsfx::tool

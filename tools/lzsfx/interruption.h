@@ -7,6 +7,6 @@
 namespace lzsfx::tool {
 
 void CatchInterruptions();
-void ThrowIfInterrupted();  // throws ToolError("interrupted") once a signal has come
+void ThrowIfInterrupted();  // throws ToolError("interrupted", ExitKind::Interrupted) once a signal has come
 
 }  // namespace lzsfx::tool

@@ -1,5 +1,6 @@
 #include "lzsfx_commands.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,12 +40,12 @@ bool HandleHelp(const CommandLine& line, const char* usage, const std::vector<Op
 
 int CodePageOf(const CommandLine& line) {
   const int codePage = line.IntegerValue("codepage", DefaultAnsiCodePage);
-  if (!IsSupportedCodePage(codePage)) throw UsageError("code page " + std::to_string(codePage) + " is not supported");
+  if (!IsSupportedCodePage(codePage)) throw ToolError("code page " + std::to_string(codePage) + " is not supported", ExitKind::Usage);
   return codePage;
 }
 
 const std::string& SingleOperand(const CommandLine& line, const char* what) {
-  if (line.Operands().size() != 1) throw UsageError(std::string("expects exactly one ") + what);
+  if (line.Operands().size() != 1) throw ToolError(std::string("expects exactly one ") + what, ExitKind::Usage);
   return line.Operands().front();
 }
 
@@ -80,19 +81,19 @@ const std::vector<OptionDefinition> CreateOptions = {
 // --level N, --fast or --best; one of them at most.
 int LevelOf(const CommandLine& line) {
   const int given = line.Has("level") + line.Has("fast") + line.Has("best");
-  if (given > 1) throw UsageError("give one of --level, --fast and --best");
+  if (given > 1) throw ToolError("give one of --level, --fast and --best", ExitKind::Usage);
   if (line.Has("fast")) return MinLevel;
   if (line.Has("best")) return MaxLevel;
   const int level = line.IntegerValue("level", DefaultLevel);
   if (level < MinLevel || level > MaxLevel) {
-    throw UsageError("--level must be " + std::to_string(MinLevel) + " to " + std::to_string(MaxLevel));
+    throw ToolError("--level must be " + std::to_string(MinLevel) + " to " + std::to_string(MaxLevel), ExitKind::Usage);
   }
   return level;
 }
 
 unsigned WorkersOf(const CommandLine& line) {
   const int workers = line.IntegerValue("jobs", static_cast<int>(StreamSpool::DefaultWorkers()));
-  if (workers < 1) throw UsageError("-j needs a number of at least 1");
+  if (workers < 1) throw ToolError("-j needs a number of at least 1", ExitKind::Usage);
   return static_cast<unsigned>(workers);
 }
 
@@ -121,7 +122,7 @@ std::string EmbeddedTargetNames() {
 // The stub: --stub FILE, --target NAME, $LZSFX_STUB, or the built-in stub that suits the
 // output's name (a Windows stub for NAME.exe, this system's otherwise).
 void ChooseStub(const CommandLine& line, BuildOptions& options) {
-  if (line.Has("stub") && line.Has("target")) throw UsageError("give --stub or --target, not both");
+  if (line.Has("stub") && line.Has("target")) throw ToolError("give --stub or --target, not both", ExitKind::Usage);
   if (line.Has("stub")) {
     options.stub = PathFromArgument(*line.Value("stub"));
     options.stubName = Utf8FromPath(options.stub);
@@ -137,7 +138,7 @@ void ChooseStub(const CommandLine& line, BuildOptions& options) {
   if (line.Has("target")) {
     target = *line.Value("target");
     if (target != "windows" && target != "windows64" && target != "linux") {
-      throw UsageError("--target is windows, windows64 or linux, not \"" + target + "\"");
+      throw ToolError("--target is windows, windows64 or linux, not \"" + target + "\"", ExitKind::Usage);
     }
   } else {
     target = HasExeExtension(options.output) && FindEmbeddedStub("windows") ? "windows" : NativeStubTarget();
@@ -176,8 +177,8 @@ int RunCreate(const CommandContext& context) {
   if (HandleHelp(line, CreateUsage, CreateOptions)) return ExitOk;
   BuildOptions options;
   const std::optional<std::string> output = line.Value("output");
-  if (!output || output->empty()) throw UsageError("-o OUT is required");
-  if (line.Operands().empty()) throw UsageError("no INPUT files or folders given");
+  if (!output || output->empty()) throw ToolError("-o OUT is required", ExitKind::Usage);
+  if (line.Operands().empty()) throw ToolError("no INPUT files or folders given", ExitKind::Usage);
   options.output = PathFromArgument(*output);
   options.inputs = line.Operands();
   ChooseStub(line, options);
@@ -203,12 +204,13 @@ int RunCreate(const CommandContext& context) {
   if (const auto level = line.Value("execution-level")) {
     options.branding.executionLevel = ParseExecutionLevel(*level);
     if (!options.branding.executionLevel) {
-      throw UsageError("--execution-level must be asInvoker, highestAvailable or requireAdministrator");
+      throw ToolError("--execution-level must be asInvoker, highestAvailable or requireAdministrator", ExitKind::Usage);
     }
   }
   if (const auto texts = line.Value("texts")) options.branding.texts = PathFromArgument(*texts);
   options.level = LevelOf(line);
   options.workers = WorkersOf(line);
+  options.warn = [](const std::string& warning) { std::fprintf(stderr, "lzsfx: warning: %s\n", warning.c_str()); };
 
   const BuildSummary summary = BuildInstaller(options);
   WarnOfStubAndName(options, summary.stubFormat);
@@ -258,7 +260,7 @@ std::vector<std::string> ResourceLines(const Installer& installer) {
   if (!installer.stub.IsPe()) return {};
   try {
     return DescribeResources(ReadResourceTree(*installer.file, ReadPeHeaders(*installer.file)));
-  } catch (const StubImageError& e) {
+  } catch (const ToolError& e) {
     return {std::string("cannot be read: ") + e.what()};
   }
 }
@@ -481,16 +483,17 @@ int RunCodec(const CommandContext& context, bool compress) {
   const char* usage = compress ? "usage: lzsfx compress [-i FILE] [-o FILE] [--level N]\n\nWrites one raw LZHUF stream of the input.\n"
                                : "usage: lzsfx decompress [-i FILE] [-o FILE]\n\nDecodes one raw LZHUF stream.\n";
   if (HandleHelp(line, usage, CodecOptions)) return ExitOk;
-  if (!line.Operands().empty()) throw UsageError("unexpected argument " + line.Operands().front());
+  if (!line.Operands().empty()) throw ToolError("unexpected argument " + line.Operands().front(), ExitKind::Usage);
   if (!compress && (line.Has("level") || line.Has("fast") || line.Has("best"))) {
-    throw UsageError("decompress takes no level: every level decodes the same way");
+    throw ToolError("decompress takes no level: every level decodes the same way", ExitKind::Usage);
   }
   const int level = LevelOf(line);
 
   std::FILE* in = nullptr;
+  const std::string inputName = line.Has("input") ? ArgumentToUtf8(*line.Value("input")) : "standard input";
   if (const auto path = line.Value("input")) {
     in = std::fopen(path->c_str(), "rb");
-    if (in == nullptr) throw ToolError("cannot open " + *path);
+    if (in == nullptr) throw FileError(inputName, "open", errno);
   } else {
     in = BinaryStandardStream(stdin, "rb", "-i");
   }
@@ -500,14 +503,14 @@ int RunCodec(const CommandContext& context, bool compress) {
 
   const ByteReader reader = [&](std::span<std::uint8_t> buffer) -> std::size_t {
     const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
-    if (got == 0 && std::ferror(in)) throw ToolError("cannot read the input");
+    if (got == 0 && std::ferror(in)) throw FileError(inputName, "read", errno);
     return got;
   };
   const ByteSink sink = [&](std::span<const std::uint8_t> bytes) {
     if (file) {
       file->Write(bytes);
     } else if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
-      throw ToolError("cannot write the output");
+      throw FileError("standard output", "write", errno);
     }
   };
   try {
@@ -520,7 +523,7 @@ int RunCodec(const CommandContext& context, bool compress) {
   if (file) {
     file->Commit();
   } else if (std::fflush(out) != 0) {
-    throw ToolError("cannot write the output");
+    throw FileError("standard output", "write", errno);
   }
   return ExitOk;
 }

@@ -29,8 +29,8 @@ constexpr const char* Overview =
     "  decompress               the reverse\n"
     "\n"
     "An argument @FILE stands for the arguments in FILE, one a line.\n"
-    "`lzsfx COMMAND --help` describes a command. Exit codes: 0 done, 1 failure or damage\n"
-    "found, 2 usage error.\n";
+    "`lzsfx help COMMAND` describes a command. Exit codes: 0 done, 1 failure or damage\n"
+    "found, 2 usage error, 130 interrupted.\n";
 
 struct Command {
   const char* name;
@@ -42,12 +42,29 @@ constexpr Command Commands[] = {
     {"extract", RunExtract},   {"compress", RunCompress}, {"decompress", RunDecompress},
 };
 
-int Dispatch(int argc, char** argv) {
+const Command* FindCommand(const std::string& name) {
+  for (const Command& command : Commands) {
+    if (name == command.name) return &command;
+  }
+  return nullptr;
+}
+
+// Runs the command that argv names; `running` is the command once it is known, for the
+// usage hint of a failure.
+int Dispatch(int argc, char** argv, const Command*& running) {
   if (argc < 2) {
     std::fputs(Overview, stderr);
     return ExitUsage;
   }
   const std::string name = argv[1];
+  running = FindCommand(name);
+  std::vector<std::string> arguments = ExpandResponseFiles(std::vector<std::string>(argv + 2, argv + argc));
+  if (name == "help" && !arguments.empty()) {
+    // `lzsfx help CMD` is `lzsfx CMD --help`.
+    running = FindCommand(arguments.front());
+    if (running == nullptr) throw ToolError("unknown command \"" + arguments.front() + "\"", ExitKind::Usage);
+    return running->run(CommandContext{{"--help"}});
+  }
   if (name == "--help" || name == "-h" || name == "help") {
     std::fputs(Overview, stdout);
     return ExitOk;
@@ -56,28 +73,34 @@ int Dispatch(int argc, char** argv) {
     std::puts("lzsfx " LZSFX_VERSION);
     return ExitOk;
   }
-  for (const Command& command : Commands) {
-    if (name != command.name) continue;
-    try {
-      const CommandContext context{ExpandResponseFiles(std::vector<std::string>(argv + 2, argv + argc))};
-      return command.run(context);
-    } catch (const UsageError& e) {
-      std::fprintf(stderr, "lzsfx %s: %s\n(see lzsfx %s --help)\n", command.name, e.what(), command.name);
-      return ExitUsage;
-    }
+  if (running == nullptr) {
+    std::fprintf(stderr, "lzsfx: unknown command \"%s\"\n\n%s", name.c_str(), Overview);
+    return ExitUsage;
   }
-  std::fprintf(stderr, "lzsfx: unknown command \"%s\"\n\n%s", name.c_str(), Overview);
-  return ExitUsage;
+  return running->run(CommandContext{std::move(arguments)});
+}
+
+void Report(const ToolError& error, const Command* running) {
+  if (error.Kind() == ExitKind::Usage && running != nullptr) {
+    std::fprintf(stderr, "lzsfx %s: %s\n(see lzsfx help %s)\n", running->name, error.what(), running->name);
+  } else {
+    std::fprintf(stderr, "lzsfx: %s\n", error.what());
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   CatchInterruptions();
+  const Command* running = nullptr;
   try {
-    return Dispatch(argc, argv);
+    const int code = Dispatch(argc, argv, running);
+    // A signal that came where no loop looked for it still ends the command as interrupted.
+    ThrowIfInterrupted();
+    return code;
   } catch (const ToolError& e) {
-    std::fprintf(stderr, "lzsfx: %s\n", e.what());
+    Report(e, running);
+    return e.ExitCode();
   } catch (const lzsfx::Exception& e) {
     std::fprintf(stderr, "lzsfx: %s\n", e.Message().c_str());
   } catch (const std::exception& e) {

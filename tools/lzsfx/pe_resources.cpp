@@ -45,7 +45,7 @@ constexpr std::uint32_t DataAlignment = 8;
 constexpr std::size_t MaxResourceItems = 4096;
 constexpr std::uint64_t MaxResourceBytes = 16u << 20;
 
-[[noreturn]] void Fail(const std::string& message) { throw StubImageError(message); }
+[[noreturn]] void Fail(const std::string& message) { throw ToolError(message); }
 
 std::uint64_t AlignUp(std::uint64_t value, std::uint64_t alignment) {
   return (value + alignment - 1) / alignment * alignment;

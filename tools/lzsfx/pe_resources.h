@@ -4,7 +4,7 @@
 // Reading: the resource directory is walked through its three levels (type, name,
 // language) and nothing deeper; every position is checked against the file before it is
 // followed, and the number of resources and their bytes are capped, so a hostile file ends
-// in StubImageError, never in a read outside the file or an unbounded walk.
+// in ToolError, never in a read outside the file or an unbounded walk.
 //
 // Writing: ReplaceResources gives a copy of an image whose resource directory points at a
 // freshly laid out resource section. When the section that holds the resources is the last
@@ -55,7 +55,7 @@ struct PeHeaders {
   std::uint64_t directories = 0;        // file position of data directory 0
 };
 
-// Throws StubImageError when the file is no PE image or its headers are cut short.
+// Throws ToolError when the file is no PE image or its headers are cut short.
 PeHeaders ReadPeHeaders(const ByteSource& file);
 
 // Data directory `index` ({RVA or file offset, size}); {0, 0} when the header has none.
@@ -108,7 +108,7 @@ std::vector<std::uint8_t> LayOutResourceSection(const ResourceTree& tree, std::u
 // A copy of a PE image (nothing appended, not signed) with its resources replaced.
 std::vector<std::uint8_t> ReplaceResources(std::span<const std::uint8_t> image, const ResourceTree& tree);
 
-// UTF-16 from UTF-8 and back, for the texts that resources hold. Throws StubImageError
+// UTF-16 from UTF-8 and back, for the texts that resources hold. Throws ToolError
 // for UTF-8 that is not well formed.
 std::u16string Utf16FromUtf8(std::string_view utf8);
 std::string Utf8FromUtf16(std::u16string_view utf16);

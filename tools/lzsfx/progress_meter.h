@@ -1,4 +1,5 @@
-// The progress line of long builds on stderr: files and bytes done, the rate, a bar.
+// The progress line of long builds on stderr: files and bytes done, the rate, the time
+// left, a bar.
 // Silent when stderr is not a terminal or when asked to be quiet; redrawn at most a few
 // times a second so that it costs nothing measurable.
 #pragma once
@@ -9,6 +10,10 @@
 
 namespace lzsfx::tool {
 
+
+// The time left at the rate so far: "1:05 left", "1:02:03 left"; "--:-- left" before a
+// second has passed or when nothing is known.
+std::string TimeLeftText(std::uint64_t done, std::uint64_t total, double secondsSoFar);
 
 class ProgressMeter {
  public:
@@ -26,6 +31,7 @@ class ProgressMeter {
   std::uint64_t files_ = 0, bytes_ = 0;
   std::chrono::steady_clock::time_point start_, lastDraw_;
   bool drawn_ = false;
+  int drawnWidth_ = 0;  // characters of the last line, so that Finish clears all of it
 };
 
 }  // namespace lzsfx::tool

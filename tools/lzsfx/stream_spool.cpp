@@ -56,9 +56,7 @@ void StreamSpool::Append(std::size_t index, std::span<const std::uint8_t> bytes)
   if (shared_->stop) throw Stopped{};
   // Refused before the spool grows any further than the format allows.
   if (bytes_ + bytes.size() >= limit_) throw ToolError(tooLarge_);
-  std::fstream& out = file_.Stream();
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw ToolError("cannot write the temporary file " + Utf8FromPath(file_.Path()) + " (is the disk full?)");
+  file_.Write(bytes);
   streams_[index].pieces.push_back({bytes_, bytes.size()});
   streams_[index].size += bytes.size();
   bytes_ += bytes.size();
@@ -141,22 +139,15 @@ void StreamSpool::CompressAll(std::size_t count, const std::vector<std::size_t>&
 }
 
 void StreamSpool::ReadBack(const std::function<void(std::span<const std::uint8_t>)>& consume) {
-  std::fstream& spooled = file_.Stream();
-  spooled.flush();
-  spooled.clear();
   std::vector<std::uint8_t> buffer(ReadChunk);
   for (const Stream& stream : streams_) {
     for (const Piece& piece : stream.pieces) {
-      spooled.seekg(static_cast<std::streamoff>(piece.offset));
-      for (std::size_t left = piece.size; left > 0;) {
-        const std::size_t part = std::min(left, buffer.size());
+      for (std::size_t done = 0; done < piece.size;) {
+        const std::size_t part = std::min(piece.size - done, buffer.size());
         ThrowIfInterrupted();
-        spooled.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(part));
-        if (spooled.gcount() != static_cast<std::streamsize>(part)) {
-          throw ToolError("cannot read back the temporary file " + Utf8FromPath(file_.Path()));
-        }
+        file_.ReadAt(piece.offset + done, std::span(buffer.data(), part));
         consume(std::span<const std::uint8_t>(buffer.data(), part));
-        left -= part;
+        done += part;
       }
     }
   }

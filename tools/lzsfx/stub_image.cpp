@@ -24,7 +24,8 @@ constexpr std::uint8_t ElfDataBig = 2;
 constexpr std::uint32_t ElfNoBits = 8;                  // SHT_NOBITS: no bytes in the file
 constexpr const char* OffsetSectionName = ".lzsfx_offset";
 
-[[noreturn]] void Fail(const std::string& message) { throw StubImageError(message); }
+// Something in the headers that a program of the stub's kind cannot have.
+[[noreturn]] void Fail(const std::string& message) { throw ToolError("not a usable stub: " + message); }
 
 void ReadStringOne(const ByteSource& file, const PeHeaders& pe, StubImage& image) {
   const ResourceTree resources = ReadResourceTree(file, pe);
@@ -170,14 +171,10 @@ const char* ImageFormatName(ImageFormat format) {
 
 StubImage InspectImage(const ByteSource& file) {
   std::array<std::uint8_t, 4> magic{};
-  if (!file.ReadAt(0, magic)) throw StubImageError("not a stub: the file is too short for a program");
-  try {
-    if (magic[0] == 'M' && magic[1] == 'Z') return InspectPe(file);
-    if (magic[0] == 0x7F && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F') return InspectElf(file);
-  } catch (const StubImageError& e) {
-    throw StubImageError(std::string("not a usable stub: ") + e.what());
-  }
-  throw StubImageError("not a stub: neither a Windows (PE) nor an ELF program");
+  if (!file.ReadAt(0, magic)) throw ToolError("not a stub: the file is too short for a program");
+  if (magic[0] == 'M' && magic[1] == 'Z') return InspectPe(file);
+  if (magic[0] == 0x7F && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F') return InspectElf(file);
+  throw ToolError("not a stub: neither a Windows (PE) nor an ELF program");
 }
 
 std::int32_t StoredArchiveOffset(const StubImage& image) {
@@ -185,9 +182,9 @@ std::int32_t StoredArchiveOffset(const StubImage& image) {
   try {
     value = ParseDecimal(image.offsetText);
   } catch (const Exception&) {
-    throw StubImageError("the archive offset \"" + image.offsetText + "\" is not a number");
+    throw ToolError("the archive offset \"" + image.offsetText + "\" is not a number");
   }
-  if (value < 0) throw StubImageError("the archive offset " + image.offsetText + " is negative");
+  if (value < 0) throw ToolError("the archive offset " + image.offsetText + " is negative");
   return value;
 }
 
@@ -201,18 +198,18 @@ std::uint64_t ArchiveRegionEnd(const StubImage& image, std::uint64_t fileSize) {
 
 void CheckFreshStub(const StubImage& image, std::uint64_t fileSize) {
   if (image.certificateTable.size != 0) {
-    throw StubImageError("the stub is signed; build the installer from an unsigned stub and sign the result");
+    throw ToolError("the stub is signed; build the installer from an unsigned stub and sign the result");
   }
   if (image.offsetSlotLength != static_cast<std::size_t>(ArchiveOffsetDigits)) {
-    throw StubImageError("its archive offset slot holds " + std::to_string(image.offsetSlotLength) +
+    throw ToolError("its archive offset slot holds " + std::to_string(image.offsetSlotLength) +
                          " characters, not " + std::to_string(ArchiveOffsetDigits));
   }
   if (fileSize > image.imageEnd) {
-    throw StubImageError("it already carries an archive (" + std::to_string(fileSize - image.imageEnd) +
+    throw ToolError("it already carries an archive (" + std::to_string(fileSize - image.imageEnd) +
                          " bytes follow its image)");
   }
   if (image.offsetText != ArchiveOffsetPlaceholder) {
-    throw StubImageError("its archive offset is \"" + image.offsetText + "\", not the placeholder " +
+    throw ToolError("its archive offset is \"" + image.offsetText + "\", not the placeholder " +
                          ArchiveOffsetPlaceholder + " of a fresh stub");
   }
 }
@@ -220,7 +217,7 @@ void CheckFreshStub(const StubImage& image, std::uint64_t fileSize) {
 std::string FormatArchiveOffset(std::uint32_t offset) {
   std::string digits = std::to_string(offset);
   const auto width = static_cast<std::size_t>(ArchiveOffsetDigits);
-  if (digits.size() > width) throw StubImageError("archive offset " + digits + " needs more than nine digits");
+  if (digits.size() > width) throw ToolError("archive offset " + digits + " needs more than nine digits");
   return std::string(width - digits.size(), '0') + digits;
 }
 
@@ -229,7 +226,7 @@ void PatchArchiveOffset(std::span<std::uint8_t> stub, const StubImage& image, st
   const std::size_t unit = image.IsPe() ? 2 : 1;
   if (image.offsetSlotLength != static_cast<std::size_t>(ArchiveOffsetDigits) || image.offsetSlot > stub.size() ||
       stub.size() - image.offsetSlot < static_cast<std::size_t>(ArchiveOffsetDigits) * unit) {
-    throw StubImageError("the stub has no nine-character archive offset slot");
+    throw ToolError("the stub has no nine-character archive offset slot");
   }
   std::uint8_t* slot = stub.data() + image.offsetSlot;
   for (std::size_t i = 0; i < static_cast<std::size_t>(ArchiveOffsetDigits); ++i) {
@@ -268,7 +265,7 @@ std::uint32_t PeChecksum::Finish() const {
 
 void StoreChecksum(std::span<std::uint8_t> stub, const StubImage& image, std::uint32_t checksum) {
   if (!image.hasChecksum || image.checksumPosition > stub.size() || stub.size() - image.checksumPosition < 4) {
-    throw StubImageError("the stub has no CheckSum field");
+    throw ToolError("the stub has no CheckSum field");
   }
   for (int i = 0; i < 4; ++i) stub[image.checksumPosition + i] = static_cast<std::uint8_t>(checksum >> (8 * i));
 }

@@ -6,28 +6,25 @@
 //
 // Contract: everything is found by walking the headers, never by searching bytes. Every
 // offset read from the file is checked against the file's size before it is followed, so
-// a truncated or hostile file ends in StubImageError with a message naming what is wrong,
+// a truncated or hostile file ends in a ToolError with a message naming what is wrong,
 // never in a read outside the file.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "archive/catalog_format.h"  // ArchiveOffsetDigits
+#include "tool_error.h"
 
 namespace lzsfx {
 
+using tool::ToolError;
+
 // What a stub's slot holds before an archive is appended (ArchiveOffsetDigits zeros).
 inline constexpr const char* ArchiveOffsetPlaceholder = "000000000";
-
-class StubImageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // Random access to the bytes of a file (or of a buffer). ReadAt gives false when the
 // range does not lie wholly inside the source.
@@ -49,7 +46,7 @@ class MemoryByteSource final : public ByteSource {
 };
 
 // Little- or big-endian integers at absolute positions of a ByteSource. A read that does
-// not lie wholly inside the source throws StubImageError saying which structure
+// not lie wholly inside the source throws ToolError saying which structure
 // (`what`) the file ends in.
 class HeaderReader {
  public:
@@ -95,19 +92,19 @@ struct StubImage {
   bool IsPe() const { return format == ImageFormat::Pe32 || format == ImageFormat::Pe32Plus; }
 };
 
-// Walks the headers of a PE or ELF file. Throws StubImageError when the file is neither,
+// Walks the headers of a PE or ELF file. Throws ToolError when the file is neither,
 // is cut short, or has no offset slot.
 StubImage InspectImage(const ByteSource& file);
 
 // The archive offset as the stub reads it (ParseDecimal of the slot's text). Throws
-// StubImageError when the text does not convert or the value is negative.
+// ToolError when the text does not convert or the value is negative.
 std::int32_t StoredArchiveOffset(const StubImage& image);
 
 // Where the archive of a self-extracting file ends: before the certificate table of a
 // signed PE file (a signature is added after the archive), else at the end of the file.
 std::uint64_t ArchiveRegionEnd(const StubImage& image, std::uint64_t fileSize);
 
-// Throws StubImageError unless the file is a stub that an archive can be appended to:
+// Throws ToolError unless the file is a stub that an archive can be appended to:
 // the slot holds the placeholder, nothing follows the image, and it is not signed.
 void CheckFreshStub(const StubImage& image, std::uint64_t fileSize);
 

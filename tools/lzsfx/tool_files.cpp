@@ -1,5 +1,6 @@
 #include "tool_files.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <random>
@@ -22,11 +23,6 @@ std::filesystem::path UnusedPathBeside(const std::filesystem::path& near, const 
   throw ToolError("cannot find a free temporary name beside " + Utf8FromPath(near));
 }
 
-void OpenForWriting(std::fstream& stream, const std::filesystem::path& path) {
-  stream.open(path, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
-  if (!stream) throw ToolError("cannot write " + Utf8FromPath(path));
-}
-
 // Standard output in binary mode, for "-". Where the run-time cannot switch it, text mode
 // would corrupt the bytes, so the command refuses.
 std::ostream& BinaryStandardOutput() {
@@ -41,8 +37,8 @@ bool IsReplacedAtomically(const std::filesystem::path& path) {
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
   if (status.type() == std::filesystem::file_type::not_found) return true;
-  if (error) throw ToolError("cannot write " + Utf8FromPath(path) + ": " + error.message());
-  if (std::filesystem::is_directory(status)) throw ToolError("cannot write " + Utf8FromPath(path) + ": it is a folder");
+  if (error) throw FileError(Utf8FromPath(path), "write", error);
+  if (std::filesystem::is_directory(status)) throw FileError(Utf8FromPath(path), "write", EISDIR);
   return std::filesystem::is_regular_file(status);
 }
 
@@ -63,12 +59,13 @@ std::string ArgumentToUtf8(const std::string& argument) { return Utf8FromPath(Pa
 
 InputFile::InputFile(const std::filesystem::path& path) : path_(path) {
   std::error_code error;
-  if (std::filesystem::is_directory(path, error)) throw ToolError(Utf8FromPath(path) + " is a directory");
+  if (std::filesystem::is_directory(path, error)) throw FileError(Utf8FromPath(path), "read", EISDIR);
+  errno = 0;
   stream_.open(path, std::ios::binary);
-  if (!stream_) throw ToolError("cannot open " + Utf8FromPath(path));
+  if (!stream_) throw FileError(Utf8FromPath(path), "open", errno);
   stream_.seekg(0, std::ios::end);
   const std::streamoff size = stream_.tellg();
-  if (size < 0) throw ToolError("cannot read " + Utf8FromPath(path));
+  if (size < 0) throw FileError(Utf8FromPath(path), "read", errno);
   size_ = static_cast<std::uint64_t>(size);
 }
 
@@ -81,6 +78,7 @@ bool InputFile::ReadAt(std::uint64_t position, std::span<std::uint8_t> out) cons
 }
 
 OutputFile::OutputFile(std::filesystem::path path, OutputKind kind) : path_(std::move(path)), kind_(kind) {
+  errno = 0;
   if (path_ == "-") {
     stream_ = &BinaryStandardOutput();
     scratchFolder_ = std::filesystem::temp_directory_path();
@@ -92,7 +90,7 @@ OutputFile::OutputFile(std::filesystem::path path, OutputKind kind) : path_(std:
     scratchFolder_ = std::filesystem::temp_directory_path();
     file_.open(path_, std::ios::binary | std::ios::out);
   }
-  if (!*stream_) throw ToolError("cannot write " + Utf8FromPath(temporaryPath_.empty() ? path_ : temporaryPath_));
+  if (!*stream_) throw FileError(Utf8FromPath(path_), "create", errno);
 }
 
 OutputFile::~OutputFile() {
@@ -103,24 +101,23 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::Write(std::span<const std::uint8_t> bytes) {
+  errno = 0;
   stream_->write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!*stream_) {
-    throw ToolError("cannot write " + Utf8FromPath(temporaryPath_.empty() ? path_ : temporaryPath_) +
-                    (temporaryPath_.empty() ? "" : " (is the disk full?)"));
-  }
+  if (!*stream_) throw FileError(Utf8FromPath(path_), "write", errno);
 }
 
 void OutputFile::Commit() {
+  errno = 0;
   stream_->flush();
-  if (!*stream_) throw ToolError("cannot write " + Utf8FromPath(path_));
+  if (!*stream_) throw FileError(Utf8FromPath(path_), "write", errno);
   if (temporaryPath_.empty()) {
     if (file_.is_open()) file_.close();
-    if (file_.fail()) throw ToolError("cannot finish writing " + Utf8FromPath(path_));
+    if (file_.fail()) throw FileError(Utf8FromPath(path_), "write", errno);
     committed_ = true;
     return;
   }
   file_.close();
-  if (file_.fail()) throw ToolError("cannot finish writing " + Utf8FromPath(temporaryPath_));
+  if (file_.fail()) throw FileError(Utf8FromPath(path_), "write", errno);
   std::error_code error;
   if (kind_ == OutputKind::Program) {
     std::filesystem::permissions(temporaryPath_,
@@ -132,16 +129,41 @@ void OutputFile::Commit() {
   // regular file.
   if (!IsReplacedAtomically(path_)) throw ToolError(Utf8FromPath(path_) + " changed while it was being written");
   std::filesystem::rename(temporaryPath_, path_, error);
-  if (error) throw ToolError("cannot create " + Utf8FromPath(path_) + ": " + error.message());
+  if (error) throw FileError(Utf8FromPath(path_), "create", error);
   committed_ = true;
 }
 
-ScratchFile::ScratchFile(const std::filesystem::path& folder) : path_(UnusedPathBeside(folder / "lzsfx", "spool")) {
-  OpenForWriting(stream_, path_);
+ScratchFile::ScratchFile(const std::filesystem::path& folder)
+    : path_(UnusedPathBeside(folder / "lzsfx", "spool")), folder_(folder) {
+  errno = 0;
+  stream_.open(path_, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
+  if (!stream_) Fail("create temporary data", errno);
   // POSIX systems keep an open file whose name is gone; Windows refuses, and the name
   // stays until the destructor.
   std::error_code error;
   named_ = !std::filesystem::remove(path_, error);
+}
+
+void ScratchFile::Fail(std::string_view action, int errorNumber) const {
+  throw FileError(Utf8FromPath(folder_), std::string(action) + " there", errorNumber ? errorNumber : EIO);
+}
+
+void ScratchFile::Write(std::span<const std::uint8_t> bytes) {
+  errno = 0;
+  stream_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!stream_) Fail("write temporary data", errno);
+}
+
+void ScratchFile::ReadAt(std::uint64_t position, std::span<std::uint8_t> out) {
+  errno = 0;
+  stream_.flush();
+  if (!stream_) Fail("write temporary data", errno);
+  stream_.seekg(static_cast<std::streamoff>(position));
+  stream_.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+  const bool complete = stream_.gcount() == static_cast<std::streamsize>(out.size());
+  stream_.clear();
+  stream_.seekp(0, std::ios::end);  // later writes go to the end again
+  if (!complete) Fail("read back temporary data", errno);
 }
 
 ScratchFile::~ScratchFile() {

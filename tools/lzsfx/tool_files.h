@@ -1,4 +1,4 @@
-// Files as the builder sees them: its failures, paths given as UTF-8, random access to an
+// Files as the builder sees them: paths given as UTF-8, random access to an
 // input file, and an output that appears under its final name only once it is complete.
 // Portable: std::filesystem and standard streams only.
 #pragma once
@@ -7,25 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "stub_image.h"
+#include "tool_error.h"
 
 namespace lzsfx::tool {
-
-// A failure that ends a command with exit code 1 and its message on stderr.
-class ToolError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// A command line that makes no sense: exit code 2, with a hint to --help.
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // Paths travel through the tool as UTF-8 text (what is printed, and what code pages convert).
 std::filesystem::path PathFromUtf8(std::string_view utf8);
@@ -57,7 +45,7 @@ enum class OutputKind { Data, Program };  // a Program becomes executable where 
 // that is never committed (a failure, an exception passing through) is removed. Whatever
 // else the path names (a device such as /dev/null, a FIFO, a link, and "-" for standard
 // output) receives the bytes directly and is never renamed over or removed. A folder is
-// refused.
+// refused. Failures name the path, with the system's reason, never the temporary name.
 class OutputFile {
  public:
   OutputFile(std::filesystem::path path, OutputKind kind);
@@ -83,18 +71,23 @@ class OutputFile {
 
 // A scratch file in a folder, for reading back what was written. Where the system allows
 // it its name is removed as soon as it is open, so it never outlives the process, however
-// that ends; elsewhere it is removed when this object ends.
+// that ends; elsewhere it is removed when this object ends. Failures name the folder, with
+// the system's reason.
 class ScratchFile {
  public:
   explicit ScratchFile(const std::filesystem::path& folder);
   ~ScratchFile();
   ScratchFile(const ScratchFile&) = delete;
   ScratchFile& operator=(const ScratchFile&) = delete;
-  std::fstream& Stream() { return stream_; }
-  const std::filesystem::path& Path() const { return path_; }
+  void Write(std::span<const std::uint8_t> bytes);  // at the end
+  // Exactly out.size() bytes of what was written, from a position counted from the start.
+  void ReadAt(std::uint64_t position, std::span<std::uint8_t> out);
 
  private:
+  [[noreturn]] void Fail(std::string_view action, int errorNumber) const;
+
   std::filesystem::path path_;
+  std::filesystem::path folder_;
   std::fstream stream_;
   bool named_ = true;
 };

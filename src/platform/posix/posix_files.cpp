@@ -107,21 +107,6 @@ bool TransferAll(Transfer transfer, Byte* bytes, std::uint32_t count, std::uint3
   return true;
 }
 
-// The local time of a packed date, summer or winter time as the zone has it on that date.
-bool DosDateTimeToLocalTime(std::uint32_t packed, struct tm& local) {
-  const std::optional<DateTime> time = UnpackDosDateTime(packed);
-  if (!time) return false;
-  local = {};
-  local.tm_year = time->Year - 1900;
-  local.tm_mon = time->Month - 1;
-  local.tm_mday = time->Day;
-  local.tm_hour = time->Hour;
-  local.tm_min = time->Minute;
-  local.tm_sec = time->Second;
-  local.tm_isdst = -1;
-  return true;
-}
-
 }  // namespace
 
 FileHandle OpenForReading(std::string_view path) { return OpenToRead(path); }
@@ -222,8 +207,9 @@ bool SetWriteRoot(std::string_view directory) {
 }
 
 bool SetLastWriteDosTime(std::string_view path, std::uint32_t packedDateTime) {
-  struct tm local;
-  if (!DosDateTimeToLocalTime(packedDateTime, local)) return false;
+  const std::optional<DateTime> fields = UnpackDosDateTime(packedDateTime);
+  if (!fields) return false;
+  struct tm local = ToLocalTm(*fields);
   const time_t lastWrite = mktime(&local);
   if (lastWrite == static_cast<time_t>(-1)) return false;
   // Opened for writing as the Win32 sequence does, so a read-only file keeps its time
