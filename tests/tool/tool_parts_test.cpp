@@ -410,7 +410,11 @@ TEST_F(BuilderFiles, OutputsAreReplacedOnlyWhenTheyAreRegularFiles) {
     abandoned.Write(bytes);
   }
   ScratchFile spool(directory_);
-  spool.Stream() << "spooled";
+  spool.Write(bytes);
+  spool.Rewind();
+  std::vector<std::uint8_t> back(bytes.size());
+  spool.Read(back);
+  EXPECT_EQ(back, bytes);
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(directory_)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
