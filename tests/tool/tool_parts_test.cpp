@@ -411,9 +411,9 @@ TEST_F(BuilderFiles, OutputsAreReplacedOnlyWhenTheyAreRegularFiles) {
   }
   ScratchFile spool(directory_);
   spool.Write(bytes);
-  spool.Rewind();
+  spool.Write(bytes);
   std::vector<std::uint8_t> back(bytes.size());
-  spool.Read(back);
+  spool.ReadAt(bytes.size(), back);
   EXPECT_EQ(back, bytes);
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(directory_)) names.push_back(entry.path().filename().string());

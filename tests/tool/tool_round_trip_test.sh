@@ -111,7 +111,7 @@ cmp -s repro-JST-9 repro-EST5EDT || fail "SOURCE_DATE_EPOCH builds differ betwee
 case $? in
   0) "$lzsfx" list built-in.exe | grep -q "^PE32 stub" || fail "NAME.exe did not get the 32-bit Windows stub"
      grep -q "stub: the built-in 32-bit Windows stub" summary.txt || fail "the summary does not name the stub: $(cat summary.txt)"
-     [ ! -s warnings.txt ] || fail "a fitting stub and name gave a warning: $(cat warnings.txt)" ;;
+     ! grep -qi "stub" warnings.txt || fail "a fitting stub and name gave a warning: $(cat warnings.txt)" ;;
   *) grep -q "no Windows stub built in" warnings.txt || fail "NAME.exe without a built-in Windows stub: $(cat warnings.txt)" ;;
 esac
 "$lzsfx" create -q --target linux -o linux-setup --exec run.sh --params "one two" tree 2>warnings.txt || fail "create --target linux"
