@@ -131,7 +131,7 @@ TEST(EntryLineTest, ParseReadsBackWhatFormatWrites) {
 TEST(EntryLineTest, ParseConvertsTheFieldsInLineOrder) {
   const struct {
     const char* line;
-    std::string message;
+    Text message;
   } rows[] = {
       {"F\tx\ty\tz\tw\tv", FormatRuntimeText(RuntimeTextId::InvalidInteger, "x")},
       {"F\t1\ty\tz\tw\tv", FormatRuntimeText(RuntimeTextId::InvalidInteger, "y")},
