@@ -58,8 +58,8 @@ void CheckInstallerIntegrity(std::int32_t count) {
   IntegrityRecordPlace place(State.DataStart);
   for (std::int32_t index = 0; index < count; ++index) {
     const Text line = EntryTableGet(index);
-    place.AddStream(ParseDecimal(ExtractField(line, FieldDelimiter, FieldOffset)),
-                    ParseDecimal(ExtractField(line, FieldDelimiter, FieldCompressedSize)));
+    place.AddStream(ParseDecimal(ExtractField(line, EntryFieldDelimiter, FieldOffset)),
+                    ParseDecimal(ExtractField(line, EntryFieldDelimiter, FieldCompressedSize)));
   }
   FileCatalogSource source(State.ArchiveHandle);
   const IntegrityRecord record = CheckIntegrityRecord(source, State.ArchiveOffset, State.DataStart, place, count);
