@@ -171,10 +171,19 @@ class FolderTest : public testing::Test {
   void SetUp() override {
     directory_ = fs::temp_directory_path() / ("lzsfx-parts-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(directory_);
+    RemoveFolder();
     fs::create_directories(directory_);
   }
-  void TearDown() override { fs::remove_all(directory_); }
+  void TearDown() override { RemoveFolder(); }
+
+  // Read-only files too: Windows removes none without its write permission.
+  void RemoveFolder() {
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(directory_, error)) {
+      if (!entry.is_symlink(error)) fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, error);
+    }
+    fs::remove_all(directory_, error);
+  }
 
   fs::path directory_;
 };
@@ -331,7 +340,8 @@ class BuilderFiles : public FolderTest {
     const fs::path folder = directory_ / name;
     for (const std::string& file : files) {
       const fs::path path = folder / PathFromUtf8(file);
-      fs::create_directories(path.parent_path());
+      std::error_code error;  // a file system that merges names may refuse a folder here
+      fs::create_directories(path.parent_path(), error);
       std::ofstream(path) << file;
     }
     return folder;
@@ -409,12 +419,14 @@ TEST_F(BuilderFiles, OutputsAreReplacedOnlyWhenTheyAreRegularFiles) {
     OutputFile abandoned(directory_ / "abandoned", OutputKind::Data);
     abandoned.Write(bytes);
   }
-  ScratchFile spool(directory_);
-  spool.Write(bytes);
-  spool.Write(bytes);
-  std::vector<std::uint8_t> back(bytes.size());
-  spool.ReadAt(bytes.size(), back);
-  EXPECT_EQ(back, bytes);
+  {
+    ScratchFile spool(directory_);
+    spool.Write(bytes);
+    spool.Write(bytes);
+    std::vector<std::uint8_t> back(bytes.size());
+    spool.ReadAt(bytes.size(), back);
+    EXPECT_EQ(back, bytes);
+  }  // Windows keeps an open file's name: the spool's goes when it is closed
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(directory_)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
