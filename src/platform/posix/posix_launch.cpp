@@ -105,72 +105,68 @@ std::vector<char*> ArgumentVector(const Launch& launch) {
   return argv;
 }
 
-// Starts the program in a grandchild, so that it is no child of ours to reap and lives
-// on after the stub ends. The grandchild reports a failed exec through a pipe that
-// closes by itself when the exec succeeds.
-bool StartDetached(const Launch& launch) {
+enum class Lifetime { Child, Detached };
+
+int WaitFor(pid_t child) {
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+// Forks a child that runs the program. Detached, the child starts it in a grandchild of
+// a new session, so that it is no child of ours to reap and lives on after the stub ends.
+// A failed exec is reported through a pipe that closes by itself when the exec succeeds.
+// Gives the child's pid once the program runs, -1 (the child reaped) when it did not start.
+pid_t StartChild(const Launch& launch, Lifetime lifetime) {
   std::vector<char*> argv = ArgumentVector(launch);
 
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return false;
+  if (pipe2(report, O_CLOEXEC) != 0) return -1;
   const pid_t child = fork();
   if (child < 0) {
     close(report[0]);
     close(report[1]);
-    return false;
+    return -1;
   }
   if (child == 0) {
     close(report[0]);
-    setsid();
-    const pid_t grandchild = fork();
-    if (grandchild == 0) execv(argv[0], argv.data());  // returns only when it failed
-    if (grandchild > 0) _exit(0);
-    const int failure = errno;  // of execv in the grandchild, or of the second fork
+    if (lifetime == Lifetime::Detached) {
+      setsid();
+      const pid_t grandchild = fork();
+      if (grandchild > 0) _exit(0);
+      if (grandchild == 0) execv(argv[0], argv.data());  // returns only when it failed
+    } else {
+      execv(argv[0], argv.data());
+    }
+    const int failure = errno;  // of execv, or of the second fork
     [[maybe_unused]] const ssize_t written = write(report[1], &failure, sizeof failure);
     _exit(127);
   }
   close(report[1]);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
   int failure = 0;
   ssize_t got;
   while ((got = read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
   }
   close(report[0]);
-  return got == 0;
+  if (got == 0) return child;
+  WaitFor(child);
+  return -1;
+}
+
+bool StartDetached(const Launch& launch) {
+  const pid_t child = StartChild(launch, Lifetime::Detached);
+  if (child < 0) return false;
+  WaitFor(child);  // the go-between, which ends at once
+  return true;
 }
 
 // Starts the program as a child and waits for it; a program ended by a signal gives
 // 128 + the signal's number, as shells report it.
 bool RunAndWait(const Launch& launch, std::uint32_t& exitCode) {
-  std::vector<char*> argv = ArgumentVector(launch);
-
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return false;
-  const pid_t child = fork();
-  if (child < 0) {
-    close(report[0]);
-    close(report[1]);
-    return false;
-  }
-  if (child == 0) {
-    close(report[0]);
-    execv(argv[0], argv.data());
-    const int failure = errno;
-    [[maybe_unused]] const ssize_t written = write(report[1], &failure, sizeof failure);
-    _exit(127);
-  }
-  close(report[1]);
-  int failure = 0;
-  ssize_t got;
-  while ((got = read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
-  }
-  close(report[0]);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (got != 0) return false;
+  const pid_t child = StartChild(launch, Lifetime::Child);
+  if (child < 0) return false;
+  const int status = WaitFor(child);
   exitCode = WIFEXITED(status) ? static_cast<std::uint32_t>(WEXITSTATUS(status))
                                : 128u + static_cast<std::uint32_t>(WTERMSIG(status));
   return true;
