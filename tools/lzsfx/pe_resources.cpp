@@ -22,7 +22,6 @@ constexpr std::uint64_t OptionalSectionAlignment = 32;
 constexpr std::uint64_t OptionalFileAlignment = 36;
 constexpr std::uint64_t OptionalSizeOfImage = 56;
 constexpr std::uint64_t OptionalSizeOfHeaders = 60;
-constexpr std::uint64_t OptionalCheckSum = 64;
 constexpr std::uint64_t Pe32DirectoryCount = 92;    // NumberOfRvaAndSizes
 constexpr std::uint64_t Pe32PlusDirectoryCount = 108;
 constexpr std::uint64_t SectionHeaderSize = 40;

@@ -43,6 +43,9 @@ struct PeSection {
   std::uint32_t characteristics = 0;
 };
 
+// The CheckSum field's position within the optional header, the same for PE32 and PE32+.
+inline constexpr std::uint64_t OptionalCheckSum = 64;
+
 struct PeHeaders {
   ImageFormat format = ImageFormat::Pe32;
   std::uint64_t optionalHeader = 0;     // file position

@@ -11,7 +11,6 @@
 namespace lzsfx {
 namespace {
 
-constexpr std::uint64_t OptionalCheckSum = 64;          // within the optional header
 constexpr std::uint32_t CertificateDirectoryIndex = 4;  // its "address" is a file offset
 constexpr std::uint16_t FirstStringBlock = 1;           // strings 0..15
 constexpr std::uint32_t StringsPerBlock = 16;
