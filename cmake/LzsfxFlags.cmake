@@ -26,11 +26,57 @@ if(LZSFX_FUZZ)
   target_link_options(lzsfx_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
 endif()
 
+# How the stub's libraries are compiled: without C++ exceptions, RTTI or unwind tables. A
+# failure there ends in the failure report (common/failure.h), so nothing unwinds, and the
+# stub links nothing of the C++ library's exception machinery.
+add_library(lzsfx_stub_flags INTERFACE)
+target_compile_options(lzsfx_stub_flags INTERFACE -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
+                       -fno-unwind-tables -fno-threadsafe-statics)
+
 # Declares one library of src/ with the libraries it may use. The dependency order of
 # the tree is this list of links; tests/check_layering.sh checks that the includes agree.
+#
+# A library the stub links (STUB) is built a second time as <name>_stub, with the stub's
+# flags and from its sources less BUILDER_SOURCES (what only the builder and the tests
+# use); it links the _stub form of each library of ours it depends on.
 function(lzsfx_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
+  cmake_parse_arguments(ARG "STUB" "" "SOURCES;BUILDER_SOURCES;DEPENDS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES} ${ARG_BUILDER_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC lzsfx_flags ${ARG_DEPENDS})
+  if(ARG_STUB)
+    set(stub_depends)
+    foreach(dependency IN LISTS ARG_DEPENDS)
+      if(dependency MATCHES "^lzsfx_")
+        list(APPEND stub_depends ${dependency}_stub)
+      else()
+        list(APPEND stub_depends ${dependency})
+      endif()
+    endforeach()
+    add_library(${name}_stub STATIC ${ARG_SOURCES})
+    target_include_directories(${name}_stub PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name}_stub PUBLIC lzsfx_flags lzsfx_stub_flags ${stub_depends})
+  endif()
+endfunction()
+
+# Declares a program linked as the stub is: from the _stub form of the libraries and the
+# stub's run-time (operator new on the system heap), on Windows with the stub's resources
+# and its own entry point instead of the C run-time's start-up code (win32_stub_main.cpp);
+# its link map (lzsfx-stub.map beside it) shows where every byte comes from.
+function(lzsfx_stub_program name)
+  if(WIN32)
+    add_executable(${name} WIN32 ${ARGN})
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+      set(entry _StubStartup)  # the 32-bit C name
+    else()
+      set(entry StubStartup)
+    endif()
+    target_link_libraries(${name} PRIVATE lzsfx_stub_resources)
+    target_link_options(${name} PRIVATE -nostartfiles -Wl,--entry=${entry})
+  else()
+    add_executable(${name} ${ARGN})
+  endif()
+  target_link_libraries(${name} PRIVATE lzsfx_flags lzsfx_stub_flags lzsfx_stub_runtime lzsfx_extract_stub
+                        lzsfx_platform_window_stub lzsfx_platform_stub)
+  target_link_options(${name} PRIVATE "-Wl,-Map=$<TARGET_FILE_DIR:${name}>/${name}.map")
 endfunction()

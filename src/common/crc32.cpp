@@ -11,25 +11,29 @@ constexpr int SliceCount = 8;  // bytes consumed per step of the main loop
 using Crc32Tables = std::array<std::array<std::uint32_t, 256>, SliceCount>;
 
 // Table 0 is the classic byte table; table k gives the CRC of a byte followed by k zero
-// bytes, so that eight table look-ups fold in eight bytes at once.
-constexpr Crc32Tables MakeTables() {
-  Crc32Tables tables{};
+// bytes, so that eight table look-ups fold in eight bytes at once. Made on the heap at the
+// first use rather than at compile time: 8 KB of tables in the program file would be a
+// sixth of the stub, while making them takes microseconds. They live as long as the process.
+const Crc32Tables* MakeTables() {
+  auto* tables = new Crc32Tables;
   for (std::uint32_t byte = 0; byte < 256; ++byte) {
     std::uint32_t crc = byte;
     for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ ((crc & 1) ? ReflectedPolynomial : 0);
-    tables[0][byte] = crc;
+    (*tables)[0][byte] = crc;
   }
   for (int slice = 1; slice < SliceCount; ++slice) {
     for (std::uint32_t byte = 0; byte < 256; ++byte) {
-      const std::uint32_t previous = tables[slice - 1][byte];
-      tables[slice][byte] = (previous >> 8) ^ tables[0][previous & 0xFF];
+      const std::uint32_t previous = (*tables)[slice - 1][byte];
+      (*tables)[slice][byte] = (previous >> 8) ^ (*tables)[0][previous & 0xFF];
     }
   }
   return tables;
 }
 
-constexpr Crc32Tables Tables = MakeTables();
-static_assert(Tables[0][1] == 0x77073096 && Tables[0][255] == 0x2D02EF8D);
+const Crc32Tables& Tables() {
+  static const Crc32Tables* const tables = MakeTables();
+  return *tables;
+}
 
 // Little-endian by construction, whatever the processor's byte order.
 std::uint32_t LoadLittleEndian(const std::uint8_t* bytes) {
@@ -40,17 +44,18 @@ std::uint32_t LoadLittleEndian(const std::uint8_t* bytes) {
 }  // namespace
 
 std::uint32_t UpdateCrc32(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
+  const Crc32Tables& tables = Tables();
   crc = ~crc;
   const std::uint8_t* next = bytes.data();
   std::size_t left = bytes.size();
   for (; left >= SliceCount; left -= SliceCount, next += SliceCount) {
     const std::uint32_t low = LoadLittleEndian(next) ^ crc;
     const std::uint32_t high = LoadLittleEndian(next + 4);
-    crc = Tables[7][low & 0xFF] ^ Tables[6][(low >> 8) & 0xFF] ^ Tables[5][(low >> 16) & 0xFF] ^ Tables[4][low >> 24] ^
-          Tables[3][high & 0xFF] ^ Tables[2][(high >> 8) & 0xFF] ^ Tables[1][(high >> 16) & 0xFF] ^
-          Tables[0][high >> 24];
+    crc = tables[7][low & 0xFF] ^ tables[6][(low >> 8) & 0xFF] ^ tables[5][(low >> 16) & 0xFF] ^ tables[4][low >> 24] ^
+          tables[3][high & 0xFF] ^ tables[2][(high >> 8) & 0xFF] ^ tables[1][(high >> 16) & 0xFF] ^
+          tables[0][high >> 24];
   }
-  for (; left > 0; --left, ++next) crc = (crc >> 8) ^ Tables[0][(crc ^ *next) & 0xFF];
+  for (; left > 0; --left, ++next) crc = (crc >> 8) ^ tables[0][(crc ^ *next) & 0xFF];
   return ~crc;
 }
 

@@ -2,10 +2,7 @@
 
 #include <array>
 #include <cstdint>
-#include <exception>
-#include <new>
 
-#include "common/failure.h"
 #include "common/runtime_text.h"
 #include "platform/system.h"
 
@@ -81,8 +78,6 @@ FaultDescription DescribeFault(const FaultRecord& fault) {
                                   " of address " + AddressText(fault.accessedAddress)};
 }
 
-void ShowFailureReport(const Exception& failure) { ShowReport(failure.ClassName(), failure.Address(), failure.Message()); }
-
 void ShowFailureReport(const char* className, std::string_view message, const void* address) {
   ShowReport(className, address, message);
 }
@@ -92,22 +87,6 @@ void ShowFaultReport(const FaultRecord& fault) {
   ShowReport(description.className, fault.address, description.message);
 }
 
-void ShowCurrentExceptionReport() {
-  if (!std::current_exception()) {
-    ShowReport("Exception", nullptr, AbnormalEndMessage);
-    return;
-  }
-  try {
-    throw;
-  } catch (const Exception& failure) {
-    ShowFailureReport(failure);
-  } catch (const std::bad_alloc&) {
-    ShowFailureReport(EOutOfMemory(RuntimeText(RuntimeTextId::OutOfMemory), nullptr));
-  } catch (const std::exception& failure) {
-    ShowReport("Exception", nullptr, failure.what());
-  } catch (...) {
-    ShowReport("Exception", nullptr, AbnormalEndMessage);
-  }
-}
+void ShowAbnormalEndReport() { ShowReport("Exception", nullptr, AbnormalEndMessage); }
 
 }  // namespace lzsfx

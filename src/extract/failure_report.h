@@ -5,18 +5,16 @@
 // least eight upper-case hexadecimal digits), the message, and "." unless the message is
 // empty or already ends with ".".
 //
-// Failures that escape the ordinary path end in the same report: a processor fault (the
-// platform's last-chance handler describes it as a FaultRecord) and the run-time's end of
-// the program (std::terminate), which reports the failure in flight.
+// A processor fault ends in the same report: the platform's last-chance handler describes
+// it as a FaultRecord.
 #pragma once
 
 #include <cstdint>
-#include "common/text.h"
 #include <string_view>
 
-namespace lzsfx {
+#include "common/text.h"
 
-class Exception;
+namespace lzsfx {
 
 // A processor fault as the system reports it. For an access violation, the kind of access
 // (0 read, 1 write, 8 execution of data) and the address accessed.
@@ -44,16 +42,15 @@ inline constexpr std::size_t MaxReportedProgramNameLength = 63;  // characters
 Text FormatFailureReport(std::string_view pattern, std::string_view className, std::string_view programPath,
                                 const void* address, std::string_view message);
 
-// Shows the report of a failure: no owner window, task-modal, stop icon (0x2010).
-void ShowFailureReport(const Exception& failure);
+// Shows the report of a failure: no owner window, task-modal, stop icon (0x2010). The
+// program entry installs it as the failure handler (common/failure.h).
 void ShowFailureReport(const char* className, std::string_view message, const void* address);
 
 // Shows the report of a fault, at the fault's address.
 void ShowFaultReport(const FaultRecord& fault);
 
-// Shows the report of the exception being handled: a failure of the system as it is, a
-// failed allocation as EOutOfMemory, any other exception by its text. Without one (or for
-// an exception of unknown type) it reports an abnormal end of the program.
-void ShowCurrentExceptionReport();
+// Shows the report of an end the program did not choose ("Abnormal program termination"):
+// the C++ run-time's end of the program, where the POSIX stub still links it.
+void ShowAbnormalEndReport();
 
 }  // namespace lzsfx

@@ -1,8 +1,8 @@
 #include "extract/program_entry.h"
 
 #include <memory>
-#include "common/text.h"
 
+#include "common/text.h"
 #include "common/extraction_state.h"
 #include "common/failure.h"
 #include "extract/extracted_files.h"
@@ -55,28 +55,23 @@ class ProgressWindow {
 }  // namespace
 
 int RunProgram() {
-  // Declared outside the guard: the window stays on the screen behind the failure report
-  // and goes only when the program ends.
-  ProgressWindow window;
+  // A failure ends in its report while the window is still on the screen behind it; the
+  // window goes when the process ends.
   SetFailureHandler(ShowFailureReport);
-  try {
-    ProgressDialog* dialog = window.Open();
-    const Text destination = TempDir();
-    RunEnd end = RunEnd::Completed;
-    const Text command = RunExtraction(dialog, destination, &end);
-    window.Close();
-    // A bad catalog has been reported in its message box; a script sees it in the exit code.
-    if (end == RunEnd::ArchiveFailed) return ExitFailure;
-    // A cancelled run says so: a caller must not take it for a finished installation.
-    if (end == RunEnd::Cancelled) return ExitCancelled;
-    const RunOptions run = LastRunOptions();
-    const int exitCode = command.empty() ? ExitNormal : Launch(ExpandPlaceholders(command), run);
-    if (run.Cleanup) RemoveExtractedFiles(destination);
-    return exitCode;
-  } catch (...) {
-    ShowCurrentExceptionReport();
-  }
-  return ExitFailure;
+  ProgressWindow window;
+  ProgressDialog* dialog = window.Open();
+  const Text destination = TempDir();
+  RunEnd end = RunEnd::Completed;
+  const Text command = RunExtraction(dialog, destination, &end);
+  window.Close();
+  // A bad catalog has been reported in its message box; a script sees it in the exit code.
+  if (end == RunEnd::ArchiveFailed) return ExitFailure;
+  // A cancelled run says so: a caller must not take it for a finished installation.
+  if (end == RunEnd::Cancelled) return ExitCancelled;
+  const RunOptions run = LastRunOptions();
+  const int exitCode = command.empty() ? ExitNormal : Launch(ExpandPlaceholders(command), run);
+  if (run.Cleanup) RemoveExtractedFiles(destination);
+  return exitCode;
 }
 
 }  // namespace lzsfx

@@ -21,13 +21,13 @@ struct DecoderTables {
 
 template <class T>
 std::unique_ptr<T> Obtain() {
-  T* block = new (std::nothrow) T;
+  T* block = new (std::nothrow_t{}) T;
   if (block == nullptr) RaiseOutOfMemory();
   return std::unique_ptr<T>(block);
 }
 
 std::unique_ptr<std::uint8_t[]> ObtainBytes(std::size_t size) {
-  std::uint8_t* block = new (std::nothrow) std::uint8_t[size];
+  std::uint8_t* block = new (std::nothrow_t{}) std::uint8_t[size];
   if (block == nullptr) RaiseOutOfMemory();
   return std::unique_ptr<std::uint8_t[]>(block);
 }

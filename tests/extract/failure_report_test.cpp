@@ -85,29 +85,21 @@ TEST(DescribeFault, AccessViolationsAndOtherFaults) {
 }
 
 #ifndef _WIN32
-// The report of whatever failure is in flight, as the terminate handlers show it.
-TEST(ShowCurrentExceptionReport, ReportsTheFailureInFlight) {
+// The two reports a stub shows itself: a raised failure (through the failure handler) and
+// the C++ run-time's end of the program.
+TEST(ShowFailureReport, TaskModalStopBoxWithTheFailure) {
   const struct {
     const char* name;
-    void (*raise)();
+    void (*show)();
     const char* expectedPart;
   } cases[] = {
-      {"failure of the system", [] { throw EConvertError("'x' is no number", nullptr); }, "EConvertError v modulu"},
-      {"allocation", [] { throw std::bad_alloc(); }, "EOutOfMemory v modulu"},
-      {"other exception", [] { throw 42; }, "Abnormal program termination."},
-      {"none", nullptr, "Abnormal program termination."},
+      {"raised failure", [] { ShowFailureReport("EConvertError", "'x' is no number", nullptr); },
+       "EConvertError v modulu"},
+      {"abnormal end", [] { ShowAbnormalEndReport(); }, "Abnormal program termination."},
   };
   for (const auto& row : cases) {
     platform::testing::ScriptMessageBoxAnswers({});
-    if (row.raise == nullptr) {
-      ShowCurrentExceptionReport();
-    } else {
-      try {
-        row.raise();
-      } catch (...) {
-        ShowCurrentExceptionReport();
-      }
-    }
+    row.show();
     const auto& boxes = platform::testing::MessageBoxesShown();
     ASSERT_EQ(boxes.size(), 1u) << row.name;
     EXPECT_NE(boxes[0].text.find(row.expectedPart), std::string::npos) << row.name << ": " << boxes[0].text;

@@ -1,10 +1,11 @@
 // The entry point of the POSIX stub: reads the locale settings and runs the program.
 // Like the Windows stub it takes no command-line arguments.
 //
-// Failures that RunProgram cannot catch end with exit code 1 as there: the run-time's end
-// of the program (std::terminate) shows the failure report of the failure in flight, and a
-// processor fault writes one line to the standard error (nothing more is safe inside a
-// signal handler), also when the stack has run out.
+// A raised failure ends in the failure report and exit code 1 (RunProgram installs it). So
+// do the ends that bypass it: the C++ run-time's end of the program (std::terminate; the
+// POSIX seam still uses the C++ library, which may end the program so) shows the report of
+// an abnormal end, and a processor fault writes one line to the standard error (nothing
+// more is safe inside a signal handler), also when the stack has run out.
 #include <signal.h>
 #include <unistd.h>
 
@@ -55,7 +56,7 @@ void InstallFaultHandlers() {
 }
 
 [[noreturn]] void ReportTermination() {
-  lzsfx::ShowCurrentExceptionReport();
+  lzsfx::ShowAbnormalEndReport();
   std::_Exit(ExitFailure);
 }
 

@@ -1,10 +1,17 @@
 // The entry point of the Windows stub: reads the locale settings and runs the program.
 // The stub takes no command-line arguments.
 //
-// Failures that RunProgram cannot catch end in the same failure report: a processor fault
-// through the last-chance exception filter, and the run-time's end of the program
-// (std::terminate) through its terminate handler. Both then end the process with code 1.
+// The stub starts at StubStartup, not in the C run-time's start-up code (the program is
+// linked with -nostartfiles): it uses none of what that code prepares (argument vectors,
+// the environment, stdio modes, thread-local storage, run-time pseudo-relocations), which
+// would add some 10 KB to every installer. What it does need is done there.
+//
+// A raised failure ends in the failure report and exit code 1 (RunProgram installs it). A
+// processor fault ends in the same report through the last-chance exception filter. The
+// stub links no C++ run-time that could end the program another way.
 #include <windows.h>
+
+#include <cstdlib>
 
 #include "extract/failure_report.h"
 #include "extract/program_entry.h"
@@ -13,20 +20,11 @@
 namespace {
 
 constexpr UINT ExitFailure = 1;
-// The run-time's own exceptions (GCC's C++ exceptions on SEH targets: "CCG" with a kind in
-// the top byte); they belong to the filter that the run-time installed before ours.
-constexpr DWORD RunTimeExceptionMask = 0x20FFFFFF;
-constexpr DWORD RunTimeExceptionCode = 0x20474343;
 constexpr ULONG_PTR AccessKindIndex = 0;
 constexpr ULONG_PTR AccessedAddressIndex = 1;
 
-LPTOP_LEVEL_EXCEPTION_FILTER RunTimeFilter = nullptr;
-
 LONG WINAPI ReportFault(EXCEPTION_POINTERS* pointers) {
   const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
-  if ((record.ExceptionCode & RunTimeExceptionMask) == RunTimeExceptionCode) {
-    return RunTimeFilter != nullptr ? RunTimeFilter(pointers) : EXCEPTION_CONTINUE_SEARCH;
-  }
   lzsfx::FaultRecord fault;
   fault.code = record.ExceptionCode;
   fault.address = record.ExceptionAddress;
@@ -40,17 +38,21 @@ LONG WINAPI ReportFault(EXCEPTION_POINTERS* pointers) {
 
 }  // namespace
 
-// Replaces the run-time's verbose terminate handler, whose name demangler would otherwise
-// add some 45 KB: the failure in flight is reported as RunProgram would report it.
-namespace __gnu_cxx {
-[[noreturn]] void __verbose_terminate_handler() {
-  lzsfx::ShowCurrentExceptionReport();
-  ExitProcess(ExitFailure);
-}
-}  // namespace __gnu_cxx
+// The static constructors (GCC's list, run by libgcc) register their destructors here, as
+// with the run-time's start-up code: in the C library's exit list, which exit() runs.
+extern "C" int atexit(void (*function)()) { return _onexit(reinterpret_cast<_onexit_t>(function)) != nullptr ? 0 : -1; }
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  RunTimeFilter = SetUnhandledExceptionFilter(ReportFault);
+extern "C" void __main();
+
+// The process's entry point (the linker's --entry). The system calls it with the stack
+// aligned to four bytes only.
+extern "C" [[noreturn]] __attribute__((force_align_arg_pointer)) void StubStartup() {
+  // The x87 unit as the run-time's start-up leaves it: 64-bit precision, rounding to
+  // nearest. The system starts a process with 53-bit precision, and the progress figures
+  // and stored dates are worked out in extended precision.
+  __asm__ volatile("fninit");
+  __main();
+  SetUnhandledExceptionFilter(ReportFault);
   lzsfx::platform::InitializeLocale();
-  return lzsfx::RunProgram();
+  std::exit(lzsfx::RunProgram());
 }
