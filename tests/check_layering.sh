@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Checks that every folder of src/ includes only its own headers and those of the
-# libraries below it, in the order that src/CMakeLists.txt writes down. The platform's
-# stub entry points (*_stub_main.cpp) belong to the stub program, above everything.
+# libraries below it, in the order that src/CMakeLists.txt writes down. Two parts of
+# platform/ are libraries of their own, higher up: the progress window (progress_window.h
+# and the *_progress_dialog.cpp behind it), above progress/; and the stub's entry points
+# (*_stub_main.cpp), which belong to the stub program, above everything.
 set -u
 src=${1:?usage: check_layering.sh SRC_DIR}
 status=0
@@ -10,16 +12,18 @@ grep -rnE '#include[[:space:]]+"[^/"]+/' "$src" --include='*.cpp' --include='*.h
 awk -v src="$src/" '
   BEGIN {
     allowed["common"]    = " common resources "
-    allowed["platform"]  = " common platform resources progress "
+    allowed["platform"]  = " common platform resources "
+    allowed["window"]    = " common platform progress "
     allowed["lzhuf"]     = " common lzhuf "
     allowed["archive"]   = " common platform archive "
-    allowed["progress"]  = " common platform progress "
+    allowed["progress"]  = " common progress "
     allowed["extract"]   = " common platform lzhuf archive progress extract "
     allowed["resources"] = " resources "
   }
   {
     file = substr($0, 1, index($0, ":") - 1)
     dir = substr(file, length(src) + 1); sub(/\/.*/, "", dir)
+    if (file ~ /(_progress_dialog\.cpp|\/progress_window\.h)$/) dir = "window"
     match($0, /#include[[:space:]]+"[^\/"]+\//)
     target = substr($0, RSTART, RLENGTH); sub(/.*"/, "", target); sub(/\/$/, "", target)
     if ((dir in allowed) && index(allowed[dir], " " target " ") == 0) {

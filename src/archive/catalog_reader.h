@@ -27,10 +27,6 @@ namespace lzsfx {
 // "platný" with y-acute as byte FD of code page 1250.
 inline constexpr const char* InvalidCatalogMessage = "Toto nieje platn\xFD LZH subor";
 
-// What ReadCatalog shows, with no owner window and MB_ICONEXCLAMATION, for a bad catalog.
-inline constexpr const char* InvalidArchiveText = "This is not a valid archive";
-inline constexpr const char* InvalidArchiveCaption = "Archive read error";
-
 // Where the catalog is read from: a file, unbuffered (one read per tag, length and payload),
 // or bytes in memory. Positions are byte positions from the start of the program file.
 // Once a read finds the catalog bad, the source stays failed (Fail, Failed) and the
@@ -120,18 +116,5 @@ CatalogResult ReadCatalogEntries(CatalogSource& source, std::int32_t archiveOffs
 CatalogResult ReadCatalogEntries(FileHandle file, std::int32_t archiveOffset, const CatalogEntrySink& sink);
 CatalogResult ReadCatalogEntries(std::span<const std::uint8_t> file, std::int32_t archiveOffset,
                                  const CatalogEntrySink& sink);
-
-// The catalog of the running program. Takes ArchiveOffset from string resource 1
-// (ParseDecimal: its EConvertError passes out, before any file is opened), sets
-// State.ArchivePath to the program's path, and adds one entry line per entry to the entry
-// table. True when the whole catalog was read and IsUsableCatalog holds; State.ArchiveOffset
-// and State.DataStart are then set. False after the message box InvalidArchiveText, also when the entry table
-// cannot grow; the lines added before stay in the table for the caller to clear. The
-// program file is closed on every path.
-bool ReadCatalog();
-
-// The one message of a bad catalog: InvalidArchiveText, caption InvalidArchiveCaption, an
-// exclamation mark and an OK button, without an owner window.
-void ShowInvalidArchiveMessage();
 
 }  // namespace lzsfx

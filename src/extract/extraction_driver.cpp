@@ -8,9 +8,9 @@
 #include "common/extraction_state.h"
 #include "common/failure.h"
 #include "common/number_text.h"
-#include "common/failure.h"
 #include "common/path_text.h"
 #include "extract/extracted_files.h"
+#include "extract/program_catalog.h"
 #include "platform/files.h"
 #include "platform/system.h"
 

@@ -9,7 +9,7 @@
 #include "extract/extraction_driver.h"
 #include "extract/failure_report.h"
 #include "extract/launch_command.h"
-#include "platform/progress_dialog.h"
+#include "platform/progress_window.h"
 #include "platform/system.h"
 
 namespace lzsfx {

@@ -1,7 +1,7 @@
 #include "progress/dialog_item_text.h"
 
 #include "common/number_text.h"
-#include "platform/progress_dialog.h"
+#include "progress/progress_dialog.h"
 
 namespace lzsfx {
 std::int32_t ItemTextToInt(std::string_view text) {

@@ -2,7 +2,7 @@
 
 #include "common/extraction_state.h"
 #include "common/path_text.h"
-#include "platform/progress_dialog.h"
+#include "progress/progress_dialog.h"
 
 namespace lzsfx {
 namespace {

@@ -6,7 +6,7 @@
 #include "common/ascii_text.h"
 #include "common/extraction_state.h"
 #include "common/number_text.h"
-#include "platform/progress_dialog.h"
+#include "progress/progress_dialog.h"
 #include "progress/dialog_item_text.h"
 #include "progress/path_compaction.h"
 

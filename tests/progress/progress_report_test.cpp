@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/extraction_state.h"
-#include "platform/progress_dialog.h"
+#include "progress/progress_dialog.h"
 #include "progress/dialog_item_text.h"
 #include "support/recording_progress_dialog.h"
 

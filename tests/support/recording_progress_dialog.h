@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/progress_dialog.h"
+#include "progress/progress_dialog.h"
 
 namespace lzsfx::test_support {
 

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "common/runtime_text.h"
-#include "platform/progress_dialog.h"
+#include "progress/progress_dialog.h"
 #include "tool_files.h"
 
 namespace lzsfx::tool {

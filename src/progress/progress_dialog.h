@@ -1,8 +1,8 @@
-// The progress window of the platform seam: the one small interface through which the
-// progress report writes the window's texts, measures the path label and lets the window
-// handle its pending messages. Win32 implements it with the real modeless dialog built from
-// the template TavoProgressClass; POSIX with a status display on the terminal. Tests use a
-// headless implementation that records what it was told.
+// The progress window: the one small interface through which the progress report writes
+// the window's texts, measures the path label and lets the window handle its pending
+// messages. The platform creates the window (platform/progress_window.h): Win32 the real
+// modeless dialog built from the template TavoProgressClass, POSIX a status display on the
+// terminal. Tests use a headless implementation that records what it was told.
 //
 // Texts are byte strings in the ANSI code page. No call raises a failure or reports one:
 // like the window calls they stand for, a call that cannot do its work does nothing.
@@ -11,8 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include "common/text.h"
 #include <string_view>
+
+#include "common/text.h"
 
 namespace lzsfx {
 
@@ -60,11 +61,4 @@ class ProgressDialog {
   virtual void PumpMessages() = 0;
 };
 
-namespace platform {
-
-// Creates and shows the progress window; destroying the object destroys the window. Always
-// gives an object: if the window cannot be created, its operations do nothing.
-std::unique_ptr<ProgressDialog> CreateProgressDialog();
-
-}  // namespace platform
 }  // namespace lzsfx

@@ -1,6 +1,6 @@
 // ReadCatalog in-process, over the POSIX platform with its test hooks: string resource 1,
 // the program path and the message boxes are the hooks'; the program file is real.
-#include "archive/catalog_reader.h"
+#include "extract/program_catalog.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "archive/archive_writer.h"
+#include "archive/catalog_reader.h"
 #include "archive/entry_table.h"
 #include "archive/worked_example.h"
 #include "common/extraction_state.h"
