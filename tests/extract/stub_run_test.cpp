@@ -1,15 +1,21 @@
 // End-to-end runs of the host stub: a self-extracting file is built from the real stub
 // program, run as its own process with a private temporary directory (TMPDIR), and the
 // files, message boxes (LZSFX_MESSAGEBOX_LOG), launches and exit code are checked.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +57,7 @@ struct RunOptions {
   // carry its resident size into the figure.
   bool measureMemory = false;
   std::string programName = "setup-sfx";  // below the test's directory, in UTF-8
+  std::string terminal = {};  // a terminal device for the stub's standard error
 };
 
 std::string Unescape(const std::string& text) {
@@ -124,6 +131,7 @@ constexpr char RecorderScript[] = "#!/bin/sh\nout=$(printf '%s' \"$1\" | tr '\\\
 class StubRun : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0) << std::strerror(errno);
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     work_ = fs::temp_directory_path() / ("lzsfx-stub-run-" + std::string(info->name()) + "-" + std::to_string(getpid()));
     Reset();
@@ -151,6 +159,7 @@ class StubRun : public ::testing::Test {
   fs::path tmp() const { return work_ / "tmp"; }
   std::string CoreTmp() const { return CorePath(tmp()) + "\\"; }
 
+  // Returns once the stub and every program it started have ended.
   RunResult Run(const ByteBuffer& program, const RunOptions& options = {}) {
     const fs::path sfx = work_ / options.programName;
     fs::create_directories(sfx.parent_path());
@@ -159,8 +168,9 @@ class StubRun : public ::testing::Test {
     fs::remove(work_ / "boxes.log");
     fs::remove(work_ / "launch.log");
     const std::string timer = options.measureMemory ? "/usr/bin/time -f %M -o '" + (work_ / "rss.txt").string() + "' " : "";
+    const std::string errors = options.terminal.empty() ? "2>&1" : "2>'" + options.terminal + "'";
     const std::string command = options.shellPrefix + " exec " + timer + "'" + sfx.string() + "' </dev/null >'" +
-                                (work_ / "output.txt").string() + "' 2>&1";
+                                (work_ / "output.txt").string() + "' " + errors;
     const pid_t pid = fork();
     if (pid == 0) {
       setenv("TMPDIR", tmp().c_str(), 1);
@@ -175,6 +185,7 @@ class StubRun : public ::testing::Test {
     if (options.whileRunning) options.whileRunning(pid);
     int status = 0;
     waitpid(pid, &status, 0);
+    AwaitStartedPrograms();
 
     RunResult result;
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -193,12 +204,16 @@ class StubRun : public ::testing::Test {
     return Run(BuildSelfExtractor(HostStub(), fixture), options);
   }
 
-  // Waits for a file that a launched program writes (it runs on after the stub ends).
-  std::string AwaitFile(const fs::path& path) {
-    for (int attempt = 0; attempt < 1000 && !fs::exists(path); ++attempt) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // A started program runs on, detached, after the stub has ended, and may still be writing
+  // into the folder that the next case removes. As this process's subreaper it becomes our
+  // child once its parent is gone, so it can be waited for like the stub.
+  static void AwaitStartedPrograms() {
+    for (;;) {
+      if (waitpid(-1, nullptr, 0) > 0 || errno == EINTR) continue;
+      if (errno == ECHILD) return;
+      ADD_FAILURE() << "waitpid: " << std::strerror(errno);
+      return;
     }
-    return ReadText(path);
   }
 
   fs::path work_;
@@ -367,7 +382,7 @@ TEST_F(StubRun, LaunchesCommandWithExpandedPlaceholders) {
   EXPECT_EQ(result.launches[0], "\"" + CoreTmp() + "BIN\\REC.SH\" " + CoreTmp() +
                                     "argv.txt " + CorePath(work_) + "\\ \\etc\\ \\usr\\lib\\ <TD> \"two words\" <TD>");
   const std::string expected = CorePath(work_) + "\\\n\\etc\\\n\\usr\\lib\\\n<TD>\ntwo words\n<TD>\n";
-  EXPECT_EQ(AwaitFile(tmp() / "argv.txt"), expected);
+  EXPECT_EQ(ReadText(tmp() / "argv.txt"), expected);
 }
 
 // The program that starts is the one unpacked: a blank in its path selects no shorter
@@ -381,7 +396,7 @@ TEST_F(StubRun, APlantedProgramIsNotStartedInsteadOfTheUnpackedOne) {
   fixture.ConfigText = ConfigText({"Executable=MY PROG\\REC.SH", "Parameters=<TD>argv.txt"});
   const RunResult result = Run(fixture);
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(AwaitFile(tmp() / "argv.txt"), "\n") << "the recorder ran, with no arguments to record";
+  EXPECT_EQ(ReadText(tmp() / "argv.txt"), "\n") << "the recorder ran, with no arguments to record";
   EXPECT_FALSE(fs::exists(tmp() / "planted-ran"));
 }
 
@@ -421,7 +436,7 @@ TEST_F(StubRun, SubfolderWaitAndCleanup) {
     EXPECT_EQ(result.exitCode, row.exitCode);
 
     // The program saw the folder its files were in, with all of them.
-    const std::string report = AwaitFile(work_ / "report.txt");
+    const std::string report = ReadText(work_ / "report.txt");
     const std::string folder = report.substr(0, report.find('\n'));
     if (row.ownFolder) {
       EXPECT_EQ(folder.rfind(CoreTmp() + "lzsfx-", 0), 0u) << folder;
@@ -554,19 +569,99 @@ TEST_F(StubRun, FaultSignalEndsTheRunWithALine) {
   EXPECT_TRUE(result.boxes.empty());
 }
 
-// A cancel inside the configuration entry: what was written is read and deleted, nothing
-// else is extracted and nothing is started.
+// A terminal whose output is suspended (as by Ctrl-S): a program's first write to it
+// blocks until Resume().
+class StoppedTerminal {
+ public:
+  StoppedTerminal() {
+    controller_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const char* name = controller_ >= 0 && grantpt(controller_) == 0 && unlockpt(controller_) == 0 ? ptsname(controller_) : nullptr;
+    if (name != nullptr) {
+      path_ = name;
+      device_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
+    stopped_ = device_ >= 0 && tcflow(device_, TCOOFF) == 0;
+  }
+  ~StoppedTerminal() {
+    if (device_ >= 0) close(device_);
+    if (controller_ >= 0) close(controller_);
+  }
+  StoppedTerminal(const StoppedTerminal&) = delete;
+  StoppedTerminal& operator=(const StoppedTerminal&) = delete;
+
+  bool IsStopped() const { return stopped_; }
+  const std::string& Path() const { return path_; }
+
+  // Lets the output flow and reads all of it, until the last program that writes to the
+  // terminal has closed it.
+  std::string ResumeAndRead() {
+    tcflow(device_, TCOON);
+    close(device_);
+    device_ = -1;
+    std::string shown;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t got = read(controller_, buffer, sizeof buffer);
+      if (got > 0) shown.append(buffer, static_cast<std::size_t>(got));
+      else if (got < 0 && errno == EINTR) continue;
+      else return shown;  // EIO: no writer is left
+    }
+  }
+
+ private:
+  int controller_ = -1;
+  int device_ = -1;
+  std::string path_;
+  bool stopped_ = false;
+};
+
+// Whether the process runs the given program and has its Ctrl-C handler in place; waits
+// for either, and gives false when the process ends first.
+bool AwaitInterruptHandler(pid_t pid, const fs::path& program) {
+  const fs::path proc = "/proc/" + std::to_string(pid);
+  const unsigned long interruptBit = 1ul << (SIGINT - 1);
+  for (;;) {
+    std::error_code error;
+    const bool runsProgram = fs::read_symlink(proc / "exe", error) == program;
+    std::ifstream status(proc / "status");
+    std::string line;
+    bool ended = !status;
+    unsigned long caught = 0;
+    while (std::getline(status, line)) {
+      if (line.starts_with("State:") && line.find('Z') != std::string::npos) ended = true;
+      if (line.starts_with("SigCgt:")) caught = std::stoul(line.substr(7), nullptr, 16);
+    }
+    if (ended) return false;
+    if (runsProgram && (caught & interruptBit) != 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// A cancel inside the configuration entry, which is written first: what was written of it
+// is removed, nothing else is extracted and nothing is started. The stub's standard error
+// is a stopped terminal, so the stub waits in its first write there, right after it took
+// over Ctrl-C; the cancel is then pending before the entry's first block is written, and
+// the entry spans several blocks.
 TEST_F(StubRun, CancelInsideTheConfigurationEntry) {
-  constexpr std::size_t PaddingSize = 16u << 20;  // bytes: long enough to be caught mid-way
+  StoppedTerminal terminal;
+  ASSERT_TRUE(terminal.IsStopped()) << "no terminal: " << std::strerror(errno);
   Fixture fixture;
   fixture.Files = {{"FIRST.TXT", "first"}, {"REC.SH", RecorderScript}};
   fixture.ConfigText = ConfigText({"Executable=REC.SH", "Parameters=<TD>argv.txt"}) + "[Padding]\r\n" +
-                       SampleData(PaddingSize);
-  std::uintmax_t sizeWhenCancelled = 0;
-  const RunResult result =
-      Run(fixture, {.whileRunning = CancelOnceWritten(tmp() / "SETUP.INI", sizeWhenCancelled)});
-  if (sizeWhenCancelled >= fixture.ConfigText.size()) GTEST_SKIP() << "the entry was complete before the cancel";
+                       SampleData(MaxConfigurationSize / 2);
+  ASSERT_LT(fixture.ConfigText.size(), MaxConfigurationSize);
+  std::string shown;
+  bool cancelled = false;
+  const RunResult result = Run(fixture, {.whileRunning =
+                                             [&](pid_t pid) {
+                                               cancelled = AwaitInterruptHandler(pid, work_ / "setup-sfx");
+                                               if (cancelled) kill(pid, SIGINT);
+                                               shown = terminal.ResumeAndRead();
+                                             },
+                                         .terminal = terminal.Path()});
+  ASSERT_TRUE(cancelled) << "the stub ended before it took over Ctrl-C: " << shown;
   EXPECT_EQ(result.exitCode, 2);
+  EXPECT_NE(shown.find("tmp/SETUP.INI"), std::string::npos) << "the entry was begun: " << shown;
   EXPECT_TRUE(result.boxes.empty()) << "a cancel ends quietly";
   EXPECT_TRUE(result.launches.empty());
   EXPECT_FALSE(fs::exists(tmp() / "SETUP.INI"));
