@@ -7,13 +7,11 @@
 #include <string>
 
 #include "archive/integrity_record.h"
-#include "common/crc32.h"
 #include "common/extraction_state.h"
 #include "common/failure.h"
 #include "extract/extracted_files.h"
 #include "extract/extraction_driver.h"
 #include "extract/native_path.h"
-#include "lzhuf/lzhuf_encoder.h"
 #include "platform/posix/posix_test_hooks.h"
 #include "support/archive_builder.h"
 #include "support/recording_progress_dialog.h"
@@ -63,30 +61,13 @@ TEST_F(RunExtractionTest, ProgressWindowIsTheRunsOnlyWhileItLasts) {
   State.ProgressWindow = nullptr;
 }
 
-std::span<const std::uint8_t> Bytes(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 // An archive as the builder writes it, integrity record included; the record's CRC of the
 // entry wrongCrc (if any) is off by one bit.
 ByteBuffer ArchiveWithRecord(const std::vector<ArchiveFile>& files, const std::string& configurationText,
                              std::size_t wrongCrc = SIZE_MAX) {
-  std::vector<ArchiveMember> members;
-  std::vector<ByteBuffer> streams;
-  auto add = [&](const std::string& name, const std::string& data) {
-    streams.push_back(EncodeBuffer(Bytes(data)));
-    members.push_back({name, static_cast<std::int64_t>(data.size()), static_cast<std::int64_t>(streams.back().size()),
-                       ArchiveBit, ExampleDate, Crc32(Bytes(data)) ^ (members.size() == wrongCrc ? 1u : 0u)});
-  };
-  for (const ArchiveFile& file : files) add(file.Name, file.Data);
-  add("SETUP.INI", configurationText);
-  const ArchiveMember configuration = members.back();
-  members.pop_back();
-  const CatalogLayout layout = LayOutCatalog(members, configuration, 0);
-  ByteBuffer archive = layout.Catalog;
-  for (const ByteBuffer& stream : streams) archive.insert(archive.end(), stream.begin(), stream.end());
-  archive.insert(archive.end(), layout.IntegrityRecord.begin(), layout.IntegrityRecord.end());
-  return archive;
+  ArchiveParts parts = CompressArchive(files, configurationText);
+  if (wrongCrc < parts.Crcs.size()) parts.Crcs[wrongCrc] ^= 1;
+  return ArchiveBytes(parts, WithRecord::Yes);
 }
 
 // The record is checked as each entry is written: a wrong CRC ends the run naming the file

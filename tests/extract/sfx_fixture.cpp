@@ -2,34 +2,11 @@
 
 #include <fstream>
 #include <iterator>
-#include <span>
 #include <stdexcept>
 
-#include "lzhuf/lzhuf_encoder.h"
 #include "stub_image.h"
 
 namespace lzsfx::test_fixture {
-namespace {
-
-std::span<const std::uint8_t> Bytes(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-void AddMember(ArchiveParts& parts, const FixtureFile& file, std::int32_t& offset) {
-  ByteBuffer stream = EncodeBuffer(Bytes(file.Data));
-  CatalogEntry entry;
-  entry.Name = file.Name;
-  entry.OriginalSize = static_cast<std::int32_t>(file.Data.size());
-  entry.CompressedSize = static_cast<std::int32_t>(stream.size());
-  entry.Offset = offset;
-  entry.Attributes = static_cast<std::int32_t>(file.Attributes);
-  entry.Date = file.Date;
-  offset += entry.CompressedSize;
-  parts.Entries.push_back(entry);
-  parts.Streams.push_back(std::move(stream));
-}
-
-}  // namespace
 
 std::string ConfigText(const std::vector<std::string>& lines) {
   std::string text = "[VESK Configuration]\r\n";
@@ -38,20 +15,15 @@ std::string ConfigText(const std::vector<std::string>& lines) {
 }
 
 ArchiveParts Compress(const Fixture& fixture) {
-  ArchiveParts parts;
-  std::int32_t offset = 0;
-  for (const FixtureFile& file : fixture.Files) AddMember(parts, file, offset);
-  AddMember(parts, FixtureFile{fixture.ConfigName, fixture.ConfigText}, offset);
-  return parts;
+  return test_support::CompressArchive(fixture.Files, fixture.ConfigText, fixture.ConfigName);
 }
 
-ByteBuffer Assemble(const ByteBuffer& stubImage, const ArchiveParts& parts) {
+ByteBuffer Assemble(const ByteBuffer& stubImage, const ArchiveParts& parts, WithRecord record) {
   ByteBuffer file = stubImage;
   const StubImage image = InspectImage(MemoryByteSource(file));
   PatchArchiveOffset(file, image, static_cast<std::uint32_t>(file.size()));
-  const ByteBuffer catalog = EncodeCatalog(parts.Entries);
-  file.insert(file.end(), catalog.begin(), catalog.end());
-  for (const ByteBuffer& stream : parts.Streams) file.insert(file.end(), stream.begin(), stream.end());
+  const ByteBuffer archive = test_support::ArchiveBytes(parts, record);
+  file.insert(file.end(), archive.begin(), archive.end());
   return file;
 }
 

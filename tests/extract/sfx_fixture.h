@@ -8,23 +8,19 @@
 #include <vector>
 
 #include "archive/archive_writer.h"
-#include "archive/catalog_format.h"
+#include "support/archive_builder.h"
 
 namespace lzsfx::test_fixture {
 
-inline constexpr std::uint32_t ArchiveAttribute = 0x20;
-inline constexpr std::uint32_t ReadOnlyArchive = 0x21;
-inline constexpr long double Noon2000 = 36526.5L;  // 2000-01-01 12:00:00
-
-struct FixtureFile {
-  std::string Name;
-  std::string Data;
-  std::uint32_t Attributes = ArchiveAttribute;
-  long double Date = Noon2000;
-};
+using test_support::ArchiveBit;
+using test_support::ArchiveFile;
+using test_support::ArchiveParts;
+using test_support::Noon2000;
+using test_support::ReadOnlyArchive;
+using test_support::WithRecord;
 
 struct Fixture {
-  std::vector<FixtureFile> Files;
+  std::vector<ArchiveFile> Files;
   std::string ConfigName = "SETUP.INI";
   std::string ConfigText = "[VESK Configuration]\r\n";
 };
@@ -32,19 +28,14 @@ struct Fixture {
 // "[VESK Configuration]" followed by the given "key=value" lines, each ended by CR LF.
 std::string ConfigText(const std::vector<std::string>& lines);
 
-// The catalog entries and the compressed streams of a fixture, for an archive that starts
-// at archiveOffset; entries and streams may be changed before Assemble.
-struct ArchiveParts {
-  std::vector<CatalogEntry> Entries;
-  std::vector<ByteBuffer> Streams;
-};
+// The entries and streams of a fixture (CompressArchive), to be changed before Assemble.
 ArchiveParts Compress(const Fixture& fixture);
 
-// The program file: image (with ArchiveOffset = its size written into its offset slot),
-// catalog of the entries as they are, and the streams back to back.
-ByteBuffer Assemble(const ByteBuffer& stubImage, const ArchiveParts& parts);
+// The program file: image (with ArchiveOffset = its size written into its offset slot)
+// followed by the archive of parts (ArchiveBytes).
+ByteBuffer Assemble(const ByteBuffer& stubImage, const ArchiveParts& parts, WithRecord record = WithRecord::No);
 
-// Compress and Assemble with the Offsets laid out in order.
+// Compress and Assemble.
 ByteBuffer BuildSelfExtractor(const ByteBuffer& stubImage, const Fixture& fixture);
 
 // Replaces the program's archive offset text by other characters (as many as the slot

@@ -224,8 +224,8 @@ Fixture DatedFiles(std::vector<std::string> configLines) {
   Fixture fixture;
   fixture.Files = {
       {"SUB\\DIR\\A.TXT", "alpha", ReadOnlyArchive, Date1999},
-      {"B.TXT", "bravo", ArchiveAttribute, Date1979},
-      {"\\LEAD\\C.TXT", std::string(10000, 'c'), ArchiveAttribute, Date2100},
+      {"B.TXT", "bravo", ArchiveBit, Date1979},
+      {"\\LEAD\\C.TXT", std::string(10000, 'c'), ArchiveBit, Date2100},
   };
   fixture.ConfigText = ConfigText(configLines);
   return fixture;
@@ -359,7 +359,7 @@ TEST_F(StubRun, LinksAtTargetsAreReplacedNotFollowed) {
   fs::create_symlink(outside / "A.TXT", tmp() / "A.TXT");  // dangling
   fs::create_symlink(outside / "B.TXT", tmp() / "B.TXT");
   Fixture fixture;
-  fixture.Files = {{"A.TXT", "alpha", ArchiveAttribute, Date1999}, {"B.TXT", "bravo", ReadOnlyArchive, Date1999}};
+  fixture.Files = {{"A.TXT", "alpha", ArchiveBit, Date1999}, {"B.TXT", "bravo", ReadOnlyArchive, Date1999}};
   const RunResult result = Run(fixture);
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_TRUE(result.boxes.empty());

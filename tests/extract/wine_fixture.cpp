@@ -24,8 +24,8 @@ Fixture RunFixture(const std::string& probe) {
   Fixture fixture;
   fixture.Files = {
       {"SUB\\A.TXT", "alpha", ReadOnlyArchive, Date1999},
-      {"B.TXT", "bravo", ArchiveAttribute, Date1979},
-      {"\\C.TXT", "charlie", ArchiveAttribute, Date2100},
+      {"B.TXT", "bravo", ArchiveBit, Date1979},
+      {"\\C.TXT", "charlie", ArchiveBit, Date2100},
       {"EMPTY\\", ""},
       {"probe.exe", probe},
   };

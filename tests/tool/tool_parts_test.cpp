@@ -13,6 +13,7 @@
 #include "archive/archive_writer.h"
 #include "command_line.h"
 #include "entry_extractor.h"
+#include "extract/sfx_fixture.h"
 #include "file_date.h"
 #include "input_tree.h"
 #include "installer_builder.h"
@@ -194,14 +195,8 @@ class HostileInstallers : public FolderTest {
  protected:
 
   fs::path Write(const std::vector<CatalogEntry>& entries, const Bytes& data) {
-    Bytes file = testing_stubs::MakeElf(true);
-    const StubImage image = InspectImage(MemoryByteSource(file));
-    PatchArchiveOffset(file, image, static_cast<std::uint32_t>(file.size()));
-    const ByteBuffer catalog = EncodeCatalog(entries);
-    file.insert(file.end(), catalog.begin(), catalog.end());
-    file.insert(file.end(), data.begin(), data.end());
     const fs::path path = directory_ / "installer";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    test_fixture::WriteWholeFile(path.string(), test_fixture::Assemble(testing_stubs::MakeElf(true), {entries, {data}}));
     return path;
   }
 };
