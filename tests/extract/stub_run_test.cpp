@@ -372,6 +372,28 @@ TEST_F(StubRun, LinksAtTargetsAreReplacedNotFollowed) {
   EXPECT_NE(ModificationTime(outside / "B.TXT"), UtcTime(1999, 2, 10, 12, 20, 56));
 }
 
+// A folder link planted in the destination: an entry below it is not written there, the
+// run ends as a failure, and nothing is started.
+TEST_F(StubRun, AFolderLinkInTheDestinationIsNeverEntered) {
+  const fs::path outside = work_ / "outside";
+  fs::create_directory(outside);
+  std::ofstream(outside / "X.TXT") << "outside";
+  fs::permissions(outside / "X.TXT", fs::perms::owner_read);
+  fs::create_directory_symlink(outside, tmp() / "EVIL");
+  Fixture fixture;
+  fixture.Files = {{"EVIL\\X.TXT", "replaced", ArchiveAttribute, Date1999}, {"EVIL\\NEW.TXT", "new"},
+                   {"BIN\\REC.SH", RecorderScript}};
+  fixture.ConfigText = ConfigText({"Executable=BIN\\REC.SH"});
+  const RunResult result = Run(fixture);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.boxes.size(), 1u);
+  EXPECT_TRUE(result.launches.empty());
+  EXPECT_EQ(ReadText(outside / "X.TXT"), "outside");
+  EXPECT_TRUE(IsReadOnly(outside / "X.TXT"));
+  EXPECT_FALSE(fs::exists(outside / "NEW.TXT"));
+  EXPECT_TRUE(fs::is_symlink(tmp() / "EVIL"));
+}
+
 TEST_F(StubRun, LaunchesCommandWithExpandedPlaceholders) {
   Fixture fixture;
   fixture.Files = {{"BIN\\REC.SH", RecorderScript}};

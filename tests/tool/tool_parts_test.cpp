@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "archive/archive_writer.h"
 #include "command_line.h"
 #include "entry_extractor.h"
@@ -96,18 +100,15 @@ TEST(StoredNames, ConvertOrRefuse) {
 }
 
 TEST(EntryPaths, StayBelowTheDestination) {
-  const fs::path destination = fs::path("dest");
   const struct {
     const char* name;
     const char* expected;  // "" when refused
   } cases[] = {
-      {"a\\b.txt", "dest/a/b.txt"}, {"\\lead.txt", "dest/lead.txt"}, {"a\\.\\b", "dest/a/b"},
-      {"a//b", "dest/a/b"},         {"..\\x", ""},                   {"a\\..\\..\\x", ""},
-      {"", ""},                     {".", ""},
+      {"a\\b.txt", "a/b.txt"}, {"\\lead.txt", "lead.txt"}, {"a\\.\\b", "a/b"}, {"a//b", "a/b"},
+      {"..\\x", ""},         {"a\\..\\..\\x", ""},   {"a\\..\\b", ""}, {"", ""},
+      {".", ""},               {"\\", ""},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(EntryPathBelow(destination, c.name), fs::path(c.expected).make_preferred()) << c.name;
-  }
+  for (const auto& c : cases) EXPECT_EQ(EntryRelativePath(c.name), c.expected) << c.name;
 }
 
 TEST(Dates, DayCountsAndFileTimes) {
@@ -281,37 +282,67 @@ TEST_F(HostileInstallers, BadCatalogsAndOffsetsAreRefused) {
   }
 }
 
-// Links planted in the folder extracted into: neither the link's target nor anything
-// beyond a linked folder is written, made writable or replaced.
-TEST_F(HostileInstallers, ExtractionNeverWritesThroughALink) {
+// The folder extracted into, prepared by someone else: neither what a link leads to nor
+// anything beyond a linked folder is written, made writable or replaced, and a FIFO is
+// never opened. With --force a link or FIFO in a file's place is replaced itself.
+TEST_F(HostileInstallers, PreparedDestinationsAreNeverWrittenThrough) {
   const std::string text = "new";
   const std::vector<std::uint8_t> stream = EncodeBuffer(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   const auto size = static_cast<std::int32_t>(stream.size());
-  const fs::path path = Write({Entry("victim.txt", 3, size, 0), Entry("linked\\inside.txt", 3, size, 0),
-                               Entry("setup.ini", 0, 0, 0)},
-                              Bytes(stream.begin(), stream.end()));
-  const Installer installer = OpenInstaller(path, 1252);
   const fs::path outside = directory_ / "outside", out = directory_ / "out";
   fs::create_directories(outside);
-  fs::create_directories(out);
+  fs::create_directories(out / "real");
   std::ofstream(outside / "victim.txt") << "old";
   fs::permissions(outside / "victim.txt", fs::perms::owner_read);
-  std::error_code error;
-  fs::create_symlink(outside / "victim.txt", out / "victim.txt", error);
-  if (!error) fs::create_directory_symlink(outside, out / "linked", error);
-  if (error) GTEST_SKIP() << "this system makes no links here: " << error.message();
+
+  enum class Planted { FolderLink, FileLink, FifoFile };
+  const struct {
+    const char* what;
+    const char* entry;
+    const char* planted;  // below out
+    Planted kind;
+    fs::path target;
+    bool replacedWithForce;
+  } cases[] = {
+      {"a link as a folder", "linked\\inside.txt", "linked", Planted::FolderLink, outside, false},
+      {"a link as a deeper folder", "real\\linked\\inside.txt", "real/linked", Planted::FolderLink, outside, false},
+      {"a link to the folder above", "up\\escaped.txt", "up", Planted::FolderLink, "..", false},
+      {"a link as the file", "victim.txt", "victim.txt", Planted::FileLink, outside / "victim.txt", true},
+      {"a dangling link", "dangling.txt", "dangling.txt", Planted::FileLink, outside / "created.txt", true},
+#ifndef _WIN32
+      {"a FIFO", "pipe.txt", "pipe.txt", Planted::FifoFile, {}, true},
+#endif
+  };
+  std::vector<CatalogEntry> entries;
+  for (const auto& c : cases) entries.push_back(Entry(c.entry, 3, size, 0));
+  entries.push_back(Entry("setup.ini", 0, 0, 0));
+  const Installer installer = OpenInstaller(Write(entries, Bytes(stream.begin(), stream.end())), 1252);
+  for (const auto& c : cases) {
+    std::error_code error;
+    if (c.kind == Planted::FolderLink) fs::create_directory_symlink(c.target, out / c.planted, error);
+    if (c.kind == Planted::FileLink) fs::create_symlink(c.target, out / c.planted, error);
+#ifndef _WIN32
+    if (c.kind == Planted::FifoFile && mkfifo((out / c.planted).c_str(), 0666) != 0) error.assign(errno, std::generic_category());
+#endif
+    if (error) GTEST_SKIP() << "this system makes no " << c.what << " here: " << error.message();
+  }
 
   for (const bool force : {false, true}) {
     std::vector<std::string> reported;
     ExtractInstaller(installer, {out, force}, [&](const std::string& name, const std::string&) { reported.push_back(name); });
+    for (const auto& c : cases) {
+      const bool replaced = force && c.replacedWithForce;
+      EXPECT_EQ(std::count(reported.begin(), reported.end(), c.entry), replaced ? 0 : 1) << c.what << ", force " << force;
+      if (replaced) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out / c.planted))) << c.what;
+        EXPECT_EQ(fs::file_size(out / c.planted), 3u) << c.what;
+      }
+    }
     EXPECT_EQ(fs::status(outside / "victim.txt").permissions(), fs::perms::owner_read) << force;
     EXPECT_EQ(std::ifstream(outside / "victim.txt").rdbuf()->sgetc(), 'o') << force;
-    EXPECT_FALSE(fs::exists(outside / "inside.txt")) << force;
-    EXPECT_NE(std::find(reported.begin(), reported.end(), "linked\\inside.txt"), reported.end()) << force;
+    for (const char* absent : {"inside.txt", "created.txt"}) EXPECT_FALSE(fs::exists(outside / absent)) << absent;
+    EXPECT_FALSE(fs::exists(directory_ / "escaped.txt")) << force;
   }
-  // With --force the link itself was replaced by the entry's file.
-  EXPECT_FALSE(fs::is_symlink(out / "victim.txt"));
-  EXPECT_EQ(fs::file_size(out / "victim.txt"), 3u);
 }
 
 TEST(ShownText, ControlsAndReorderingCharactersAreEscaped) {

@@ -41,7 +41,7 @@ bool IsReadOnly(const struct stat& status) { return (status.st_mode & S_IWUSR) =
 class WritePlace {
  public:
   explicit WritePlace(std::string_view windowsPath) : path_(ToPosixPath(windowsPath)) {
-    placement_ = detail::FindBelowRoot(path_, below_);
+    placement_ = detail::ExtractionRoot().Find(path_, below_);
   }
   bool Refused() const { return placement_ == Placement::Refused; }
   int Folder() const { return placement_ == Placement::Found ? below_.Folder() : AT_FDCWD; }
@@ -203,7 +203,7 @@ bool FileExists(std::string_view path) {
 }
 
 bool SetWriteRoot(std::string_view directory) {
-  return detail::OpenWriteRoot(directory.empty() ? std::string() : ToPosixPath(directory));
+  return detail::ExtractionRoot().Open(directory.empty() ? std::string() : ToPosixPath(directory));
 }
 
 bool SetLastWriteDosTime(std::string_view path, std::uint32_t packedDateTime) {

@@ -1,6 +1,7 @@
 #include "platform/posix/posix_write_root.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,18 +11,18 @@ namespace {
 
 constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-struct WriteRoot {
-  std::string path;  // without a trailing '/'
-  int folder = -1;
-  bool set = false;
-};
-WriteRoot Root;
-
+// On failure errno says why; a link is ELOOP, whatever it leads to (Linux gives ENOTDIR
+// for a link to a folder).
 int OpenFolderBelow(int folder, const std::string& name) {
   int descriptor;
   do {
     descriptor = openat(folder, name.c_str(), FolderFlags);
   } while (descriptor < 0 && errno == EINTR);
+  struct stat status;
+  if (descriptor < 0 && errno == ENOTDIR && fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISLNK(status.st_mode)) {
+    errno = ELOOP;
+  }
   return descriptor;
 }
 
@@ -31,25 +32,32 @@ PlaceBelowRoot::~PlaceBelowRoot() {
   if (ownsFolder_) close(folder_);
 }
 
-bool OpenWriteRoot(const std::string& posixPath) {
-  if (Root.folder >= 0) close(Root.folder);
-  Root = WriteRoot{};
-  if (posixPath.empty()) return true;
-  Root.set = true;
-  Root.path = posixPath;
-  while (Root.path.size() > 1 && Root.path.back() == '/') Root.path.pop_back();
-  // The root itself is the user's temporary folder as the system names it, links included.
-  Root.folder = open(Root.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  return Root.folder >= 0;
+WriteRoot::~WriteRoot() { Close(); }
+
+void WriteRoot::Close() {
+  if (folder_ >= 0) close(folder_);
+  folder_ = -1;
+  set_ = false;
+  path_.clear();
 }
 
-Placement FindBelowRoot(const std::string& posixPath, PlaceBelowRoot& place) {
-  if (!Root.set) return Placement::OutsideRoot;
-  const std::string prefix = Root.path == "/" ? Root.path : Root.path + "/";
-  if (posixPath.compare(0, prefix.size(), prefix) != 0) return Placement::OutsideRoot;
-  if (Root.folder < 0) return Placement::Refused;
+bool WriteRoot::Open(const std::string& posixPath) {
+  Close();
+  if (posixPath.empty()) return true;
+  set_ = true;
+  path_ = posixPath;
+  while (path_.size() > 1 && path_.back() == '/') path_.pop_back();
+  folder_ = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return folder_ >= 0;
+}
 
-  place.folder_ = Root.folder;
+Placement WriteRoot::Find(const std::string& posixPath, PlaceBelowRoot& place) const {
+  if (!set_) return Placement::OutsideRoot;
+  const std::string prefix = path_ == "/" ? path_ : path_ + "/";
+  if (posixPath.compare(0, prefix.size(), prefix) != 0) return Placement::OutsideRoot;
+  if (folder_ < 0) return Placement::Refused;
+
+  place.folder_ = folder_;
   std::size_t start = prefix.size();
   for (;;) {
     while (start < posixPath.size() && posixPath[start] == '/') ++start;
@@ -75,5 +83,11 @@ Placement FindBelowRoot(const std::string& posixPath, PlaceBelowRoot& place) {
     start = next;
   }
 }
+
+namespace {
+WriteRoot Extraction;
+}  // namespace
+
+WriteRoot& ExtractionRoot() { return Extraction; }
 
 }  // namespace lzsfx::platform::detail

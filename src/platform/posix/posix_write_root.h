@@ -1,9 +1,10 @@
-// The folder that the extraction writes below, held open for the run. Every write that
-// changes something below it walks there from the folder's own descriptor, one component
-// at a time, opening each folder with O_NOFOLLOW | O_DIRECTORY and acting on the last
-// component with the *at calls, never following a link: a link planted anywhere on the
-// way, or in place of the file, ends the write instead of leading it out of the folder,
-// and nothing that renames folders meanwhile can redirect it.
+// A folder that writes stay below, held open by its descriptor. Every write that changes
+// something below it walks there from the folder's own descriptor, one component at a
+// time, opening each folder with O_NOFOLLOW | O_DIRECTORY and acting on the last component
+// with the *at calls, never following a link: a link planted anywhere on the way, or in
+// place of the file, ends the write instead of leading it out of the folder, and nothing
+// that renames folders meanwhile can redirect it. The stub's extraction (SetWriteRoot) and
+// the builder's extract command (destination_folder.h) both write through one.
 #pragma once
 
 #include <string>
@@ -18,6 +19,8 @@ enum class Placement {
   Found,        // place holds the last component and its folder
 };
 
+class WriteRoot;
+
 // The last component of a path below the root, and the open folder that holds it.
 class PlaceBelowRoot {
  public:
@@ -30,17 +33,40 @@ class PlaceBelowRoot {
   const char* Name() const { return name_.c_str(); }
 
  private:
-  friend Placement FindBelowRoot(const std::string& posixPath, PlaceBelowRoot& place);
+  friend class WriteRoot;
   int folder_ = -1;
   bool ownsFolder_ = false;
   std::string name_;
 };
 
-// Finds where posixPath lies below the root; every folder on the way must exist.
-Placement FindBelowRoot(const std::string& posixPath, PlaceBelowRoot& place);
+class WriteRoot {
+ public:
+  WriteRoot() = default;
+  ~WriteRoot();
+  WriteRoot(const WriteRoot&) = delete;
+  WriteRoot& operator=(const WriteRoot&) = delete;
 
-// Opens the root (a POSIX path), replacing an earlier one; false when it cannot be opened
-// as a folder, and then every path below it is refused. An empty path clears the root.
-bool OpenWriteRoot(const std::string& posixPath);
+  // Opens the root (a POSIX path), replacing an earlier one; false when it cannot be
+  // opened as a folder, and then every path below it is refused. The root itself may be
+  // reached through links, as whoever chose it named it. An empty path clears the root.
+  bool Open(const std::string& posixPath);
+
+  // Finds where posixPath lies below the root; every folder on the way must exist. When
+  // a folder on the way cannot be entered errno says why: ELOOP for a link.
+  Placement Find(const std::string& posixPath, PlaceBelowRoot& place) const;
+
+  // The root's path without a trailing '/'.
+  const std::string& Path() const { return path_; }
+
+ private:
+  void Close();
+
+  std::string path_;
+  int folder_ = -1;
+  bool set_ = false;
+};
+
+// The root of the stub's extraction, set by SetWriteRoot.
+WriteRoot& ExtractionRoot();
 
 }  // namespace lzsfx::platform::detail
