@@ -381,7 +381,7 @@ TEST_F(StubRun, AFolderLinkInTheDestinationIsNeverEntered) {
   fs::permissions(outside / "X.TXT", fs::perms::owner_read);
   fs::create_directory_symlink(outside, tmp() / "EVIL");
   Fixture fixture;
-  fixture.Files = {{"EVIL\\X.TXT", "replaced", ArchiveAttribute, Date1999}, {"EVIL\\NEW.TXT", "new"},
+  fixture.Files = {{"EVIL\\X.TXT", "replaced", ArchiveBit, Date1999}, {"EVIL\\NEW.TXT", "new"},
                    {"BIN\\REC.SH", RecorderScript}};
   fixture.ConfigText = ConfigText({"Executable=BIN\\REC.SH"});
   const RunResult result = Run(fixture);
