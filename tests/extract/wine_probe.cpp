@@ -7,11 +7,17 @@
 //   wine_probe readbox CAPTION OUT  waits for a top-level window with that caption, writes
 //                                   the texts of its static controls to OUT, presses its
 //                                   default button, and exits 0 (1 if no such window came)
+//   wine_probe control PREFIX ID    prints the screen position "x y" of the middle of control
+//                                   ID in the top-level window whose caption starts with
+//                                   PREFIX (for a click with xdotool); exits 1 without one.
+//                                   It sends the window no message, so the window's program
+//                                   may be frozen meanwhile.
 // Every file is written under a temporary name and then renamed, so a reader never sees
 // half of it.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -77,6 +83,30 @@ int ReadBox(const char* caption, const char* out) {
   return 0;
 }
 
+struct CaptionSearch {
+  std::string prefix;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindByCaptionPrefix(HWND window, LPARAM search) {
+  auto& wanted = *reinterpret_cast<CaptionSearch*>(search);
+  char caption[256] = {};
+  GetWindowTextA(window, caption, sizeof caption);
+  if (std::string(caption).rfind(wanted.prefix, 0) != 0) return TRUE;
+  wanted.found = window;
+  return FALSE;
+}
+
+int PrintControlPosition(const char* captionPrefix, int id) {
+  CaptionSearch search{captionPrefix};
+  EnumWindows(FindByCaptionPrefix, reinterpret_cast<LPARAM>(&search));
+  const HWND control = search.found != nullptr ? GetDlgItem(search.found, id) : nullptr;
+  RECT rect{};
+  if (control == nullptr || !GetWindowRect(control, &rect)) return 1;
+  std::printf("%ld %ld\n", (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,6 +119,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (mode == "readbox" && argc == 4) return ReadBox(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: wine_probe record OUT FILE... | tempdir | readbox CAPTION OUT\n");
+  if (mode == "control" && argc == 4) return PrintControlPosition(argv[2], std::atoi(argv[3]));
+  std::fprintf(stderr, "usage: wine_probe record OUT FILE... | tempdir | readbox CAPTION OUT | control PREFIX ID\n");
   return 2;
 }
