@@ -12,6 +12,13 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# Runs an installer with the host stub into a folder; gives its exit code once it and any
+# program it started have ended (the started program inherits the stub's output pipe, so
+# the reader at its end sees the end only when both are gone).
+run_stub() {  # installer folder
+  TMPDIR=$work/$2 timeout 60 "./$1" </dev/null 2>&1 | cat >/dev/null
+  return "${PIPESTATUS[0]}"
+}
 
 mkdir -p payload/data
 head -c 20000 /dev/urandom >payload/data/random.bin
@@ -54,8 +61,7 @@ head -c "$record" setup >plain && chmod +x plain
 "$lzsfx" test -q plain || fail "test of an installer without a record"
 "$lzsfx" extract -q plain -o plain-out && diff -r payload plain-out >/dev/null || fail "extract without a record"
 mkdir plain-tmp
-TMPDIR=$work/plain-tmp timeout 60 ./plain </dev/null >/dev/null 2>&1 || fail "stub without a record: exit code $?"
-for _ in $(seq 100); do [ -f plain-tmp/started.txt ] && break; sleep 0.1; done
+run_stub plain plain-tmp || fail "stub without a record: exit code $?"
 [ -f plain-tmp/started.txt ] || fail "stub without a record started nothing"
 "$lzsfx" test -q setup || fail "test of the sound installer"
 
@@ -92,14 +98,13 @@ for index in "${!flips[@]}"; do
   stub_runs=$((stub_runs + 1))
   rm -rf run-tmp && mkdir run-tmp && chmod +x flipped
   rm -f boxes.txt
-  TMPDIR=$work/run-tmp LZSFX_MESSAGEBOX_LOG=$work/boxes.txt timeout 60 ./flipped </dev/null >/dev/null 2>&1
+  LZSFX_MESSAGEBOX_LOG=$work/boxes.txt run_stub flipped run-tmp
   status=$?
   if [ $status = 0 ]; then
     grep -q "This is not a valid archive" boxes.txt 2>/dev/null || fail "the stub ended normally after a flip of $where"
   elif [ $status != 1 ]; then
     fail "the stub ended with $status after a flip of $where"
   fi
-  sleep 0.05
   [ ! -e run-tmp/started.txt ] || fail "the stub started the program after a flip of $where"
   while IFS= read -r f; do
     cmp -s "run-tmp/$f" "payload/$f" || fail "the stub left $f unlike the original after a flip of $where"
