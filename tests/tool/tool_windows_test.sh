@@ -5,7 +5,10 @@
 #      is right (a second reader), and lzsfx.exe tests and lists it;
 #   2. the installer signed afterwards (osslsigncode, a throw-away CA made by openssl)
 #      verifies, still lists, tests and extracts, and cannot serve as a stub;
-#   3. with a display, the signed installer unpacks into the temporary folder and starts
+#   3. extracting into a folder prepared with links (made on the POSIX side: wine shows a
+#      link to a folder as a reparse point and a link to a file as that file) writes,
+#      replaces and changes nothing they lead to, with or without --force;
+#   4. with a display, the signed installer unpacks into the temporary folder and starts
 #      the program, whose report lists what it found.
 # Usage: tool_windows_test.sh WINE_RUN LZSFX_EXE STUB_EXE HELLO_EXE
 set -u
@@ -58,7 +61,21 @@ else
   installer=setup.exe
 fi
 
-# 3. Run it.
+# 3. Extract into a prepared folder.
+mkdir -p outside prepared
+echo outside >outside/readme.txt
+chmod a-w outside/readme.txt
+ln -s ../outside prepared/docs
+ln -s ../outside/readme.txt prepared/hello.exe
+for force in --quiet --force; do
+  lzsfx extract -q "$force" setup.exe -o prepared 2>/dev/null && fail "extract $force through links succeeded"
+done
+[ "$(ls outside)" = readme.txt ] || fail "extract wrote beside the links' targets: $(ls outside)"
+[ "$(cat outside/readme.txt)" = outside ] && [ "$(stat -c %a outside/readme.txt)" = 444 ] ||
+  fail "extract changed a link's target"
+[ -L prepared/docs ] && [ -L prepared/hello.exe ] || fail "extract removed a link it could not tell from a file"
+
+# 4. Run it.
 if [ -n "${DISPLAY:-}" ]; then
   temp=$("$wine_run" cmd /c echo %TEMP% | tr -d '\r')
   prefix=${LZSFX_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/lzsfx-wine}

@@ -20,7 +20,7 @@ using platform::NameKind;
 bool IsLinkOnTheWay(const std::error_code& error) { return error == std::errc::too_many_symbolic_link_levels; }
 
 std::string Describe(const std::string& action, const std::string& relative, const std::error_code& error) {
-  if (IsLinkOnTheWay(error)) return "a symbolic link lies on its path, not written";
+  if (IsLinkOnTheWay(error)) return "a symbolic link lies in its way, not written";
   return "cannot " + action + " " + relative + ": " + SystemReason(error);
 }
 

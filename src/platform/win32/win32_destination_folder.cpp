@@ -2,8 +2,10 @@
 // (win32_files.cpp): a folder on the way that is a reparse point (a symbolic link, a
 // junction, a mount point) is refused, and the last component is opened with
 // FILE_FLAG_OPEN_REPARSE_POINT, created with CREATE_NEW, and changed or removed through
-// its own handle, so what a planted link leads to is never opened. Paths are converted
-// from UTF-8 to the wide API, so every name the builder stores can be written.
+// its own handle, so what a planted link leads to is never opened. Wine shows a POSIX link
+// to a file as a plain file and opens its target even then; a handle whose final path is
+// not the path asked for is therefore taken for a link as well. Paths are converted from
+// UTF-8 to the wide API, so every name the builder stores can be written.
 #include <windows.h>
 
 #include <string>
@@ -40,11 +42,42 @@ bool SetHandleAttributes(HANDLE file, DWORD attributes) {
   return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
 }
 
+// The path the system resolves an open file to ("\\?\C:\..."); empty when it has none.
+std::wstring FinalPath(HANDLE file) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(length);
+  }
+}
+
+HANDLE OpenItself(const std::wstring& path, DWORD access) {
+  return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
 }  // namespace
 
 struct DestinationFolder::Root {
-  std::wstring path;  // with its trailing '\'
+  std::wstring path;       // with its trailing '\'
+  std::wstring finalPath;  // the folder's final path, without a trailing '\'
   std::error_code openError;
+
+  // Whether an open handle is the file at relative itself, not what a link there leads to.
+  bool IsOpenedAsNamed(HANDLE file, std::string_view relative) const {
+    std::wstring expected = finalPath + L'\\' + Wide(relative);
+    for (wchar_t& c : expected) {
+      if (c == L'/') c = L'\\';
+    }
+    const std::wstring opened = FinalPath(file);
+    return !opened.empty() && CompareStringOrdinal(opened.c_str(), static_cast<int>(opened.size()), expected.c_str(),
+                                                   static_cast<int>(expected.size()), TRUE) == CSTR_EQUAL;
+  }
 
   // The full path of relative; an error when it is no plain path or a folder on the way
   // is a reparse point or no folder.
@@ -108,6 +141,19 @@ DestinationFolder::DestinationFolder(std::string_view utf8Path) : root_(std::mak
     root_->openError = root_->path.empty() ? std::make_error_code(std::errc::no_such_file_or_directory) : LastError();
   } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     root_->openError = std::make_error_code(std::errc::not_a_directory);
+  } else {
+    // The folder as the user named it, links included: its final path is what lies below.
+    const HANDLE folder = CreateFileW(root_->path.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) {
+      root_->openError = LastError();
+      return;
+    }
+    root_->finalPath = FinalPath(folder);
+    if (root_->finalPath.empty()) root_->openError = LastError();
+    CloseHandle(folder);
+    while (!root_->finalPath.empty() && root_->finalPath.back() == L'\\') root_->finalPath.pop_back();
   }
 }
 
@@ -132,17 +178,22 @@ NameKind DestinationFolder::KindOf(std::string_view relative) const {
   const DWORD attributes = GetFileAttributesW(full.c_str());  // a link's own, not its target's
   if (attributes == INVALID_FILE_ATTRIBUTES) return NameKind::Missing;
   if (IsReparsePoint(attributes)) return NameKind::Other;
-  return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? NameKind::Folder : NameKind::File;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return NameKind::Folder;
+  const HANDLE file = OpenItself(full, FILE_READ_ATTRIBUTES);
+  if (file == INVALID_HANDLE_VALUE) return NameKind::Other;
+  const bool named = root_->IsOpenedAsNamed(file, relative);
+  CloseHandle(file);
+  return named ? NameKind::File : NameKind::Other;
 }
 
 // Opened itself (a link too), made writable through its own handle where it is read-only,
-// and deleted through that handle.
+// and deleted through that handle. What opens as something else than the name (a link
+// under wine) is left alone, and so is a read-only file with other names: its attribute
+// is theirs too.
 std::error_code DestinationFolder::RemoveName(std::string_view relative) {
   std::wstring full;
   if (const std::error_code error = root_->Walk(relative, full)) return error;
-  const HANDLE file = CreateFileW(full.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE file = OpenItself(full, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
   if (file == INVALID_HANDLE_VALUE) return LastError();
   std::error_code error;
   BY_HANDLE_FILE_INFORMATION information;
@@ -150,8 +201,12 @@ std::error_code DestinationFolder::RemoveName(std::string_view relative) {
   disposition.DeleteFile = TRUE;
   if (!GetFileInformationByHandle(file, &information)) {
     error = LastError();
+  } else if (!IsReparsePoint(information.dwFileAttributes) && !root_->IsOpenedAsNamed(file, relative)) {
+    error = LinkOnTheWay();
   } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsReparsePoint(information.dwFileAttributes)) {
     error = std::make_error_code(std::errc::is_a_directory);
+  } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) && information.nNumberOfLinks > 1) {
+    error = std::make_error_code(std::errc::too_many_links);
   } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) &&
              !SetHandleAttributes(file, information.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY)) {
     error = LastError();
