@@ -13,9 +13,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -205,8 +205,8 @@ class StubRun : public ::testing::Test {
   }
 
   // A started program runs on, detached, after the stub has ended, and may still be writing
-  // into the folder that the next case removes. As this process's subreaper it becomes our
-  // child once its parent is gone, so it can be waited for like the stub.
+  // into the folder that the next case removes. This process is the subreaper of all it
+  // starts (SetUp), so an orphaned program becomes its child and is waited for like the stub.
   static void AwaitStartedPrograms() {
     for (;;) {
       if (waitpid(-1, nullptr, 0) > 0 || errno == EINTR) continue;
