@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes src/common/code_page_tables.inc: the upper halves (0x80-0xFF) of the Windows
-single-byte code pages as Unicode, and the plain letters that stand in for the accented
+single-byte code pages as Unicode, the bytes of their superscript digits, and the plain letters that stand in for the accented
 Latin letters a code page lacks; and tools/lzsfx/upper_case_pairs.inc: the letters of the
 Basic Multilingual Plane with a one-letter upper case, as Windows compares file names.
 Run it again only to add a code page."""
@@ -19,6 +19,17 @@ def upper_half(cp):
         except UnicodeDecodeError:
             table.append(UNDEFINED)
     return table
+
+
+def superscript_digit_bytes(cp):
+    """The bytes of a code page for the superscript digits 1, 2 and 3 (0 where it has none)."""
+    found = {}
+    for byte in range(0x80, 0x100):
+        try:
+            found[bytes([byte]).decode(f"cp{cp}")] = byte
+        except UnicodeDecodeError:
+            pass
+    return [found.get(digit, 0) for digit in "\u00B9\u00B2\u00B3"]
 
 
 def plain_letters():
@@ -67,6 +78,10 @@ def main():
     out.append("  char16_t upperHalf[128];  // bytes 0x80-0xFF as Unicode; 0xFFFD where undefined")
     out.append("};")
     out.append("")
+    out.append("// The code pages of the tables below, on their own: a program that only asks which code")
+    out.append("// pages are known (the stub) does not link the tables.")
+    out.append("constexpr int TableCodePages[] = {" + ", ".join(str(cp) for cp in CODE_PAGES) + "};")
+    out.append("")
     out.append("constexpr CodePageTable CodePageTables[] = {")
     for cp in CODE_PAGES:
         values = upper_half(cp)
@@ -74,6 +89,14 @@ def main():
         for row in range(0, 128, 8):
             out.append("    " + ", ".join(f"0x{v:04X}" for v in values[row:row + 8]) + ",")
         out.append("  }},")
+    out.append("};")
+    out.append("")
+    out.append("// The bytes that stand for the superscript digits 1, 2 and 3, by code page (0: none).")
+    out.append("constexpr struct { int codePage; unsigned char digits[3]; } SuperscriptDigitBytes[] = {")
+    for cp in CODE_PAGES:
+        digits = superscript_digit_bytes(cp)
+        if any(digits):
+            out.append(f"  {{{cp}, {{" + ", ".join(f"0x{d:02X}" for d in digits) + "}},")
     out.append("};")
     out.append("")
     out.append("// Accented Latin letters and the plain letter that stands in for them.")

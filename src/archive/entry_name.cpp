@@ -13,19 +13,6 @@ constexpr unsigned char DeleteCharacter = 0x7F;
 constexpr unsigned char FirstPrintable = 0x20;
 constexpr std::string_view ForbiddenCharacters = ":<>\"?*";
 
-// Windows accepts the superscript digits 1, 2 and 3 as the port number of a COM or LPT
-// device; which bytes stand for them depends on the code page.
-constexpr std::string_view SuperscriptDigits[] = {"\u00B9", "\u00B2", "\u00B3"};
-
-bool IsSuperscriptDigit(char byte, int codePage) {
-  if (static_cast<unsigned char>(byte) < 0x80) return false;
-  const Text character = CodePageToUtf8(std::string_view(&byte, 1), codePage);
-  for (std::string_view digit : SuperscriptDigits) {
-    if (character == digit) return true;
-  }
-  return false;
-}
-
 constexpr std::array<std::string_view, 7> FixedDeviceNames = {
     "CON", "PRN", "AUX", "NUL", "CLOCK$", "CONIN$", "CONOUT$"};
 constexpr std::array<std::string_view, 2> NumberedDeviceNames = {"COM", "LPT"};
@@ -66,7 +53,7 @@ bool IsDeviceName(std::string_view component, int codePage) {
   for (std::string_view device : NumberedDeviceNames) {
     if (!EqualIgnoringAsciiCase(base.substr(0, 3), device)) continue;
     const char port = base[3];
-    if ((port >= '1' && port <= '9') || IsSuperscriptDigit(port, codePage)) return true;
+    if ((port >= '1' && port <= '9') || IsSuperscriptDigitByte(port, codePage)) return true;
   }
   return false;
 }

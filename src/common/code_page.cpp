@@ -40,6 +40,16 @@ char PlainLetterFor(char32_t c) {
 
 }  // namespace
 
+bool IsSuperscriptDigitByte(char byte, int codePage) {
+  for (const auto& page : SuperscriptDigitBytes) {
+    if (page.codePage != codePage) continue;
+    for (const unsigned char digit : page.digits) {
+      if (digit != 0 && digit == static_cast<unsigned char>(byte)) return true;
+    }
+  }
+  return false;
+}
+
 std::optional<char32_t> NextCodePoint(std::string_view utf8, std::size_t& pos) {
   const auto lead = static_cast<unsigned char>(utf8[pos++]);
   if (lead < 0x80) return lead;
@@ -93,7 +103,8 @@ std::size_t EncodeUtf8(char32_t code, char (&out)[MaxUtf8SequenceLength]) {
 }
 
 bool IsSupportedCodePage(int codePage) {
-  return codePage == Utf8CodePage || FindTable(codePage) != nullptr;
+  return codePage == Utf8CodePage || std::find(std::begin(TableCodePages), std::end(TableCodePages), codePage) !=
+                                         std::end(TableCodePages);
 }
 
 Text CodePageToUtf8(std::string_view bytes, int codePage) {

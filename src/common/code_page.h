@@ -20,6 +20,10 @@ inline constexpr std::size_t MaxUtf8SequenceLength = 4;  // bytes of one code po
 // The UTF-8 bytes of one code point (at most U+10FFFF) written to out; gives how many.
 std::size_t EncodeUtf8(char32_t code, char (&out)[MaxUtf8SequenceLength]);
 
+// True when byte stands for one of the superscript digits 1, 2 and 3 in codePage (which
+// Windows accepts as the port number of a COM or LPT device).
+bool IsSuperscriptDigitByte(char byte, int codePage);
+
 // Every byte has a meaning in a supported code page; undefined bytes become U+FFFD.
 Text CodePageToUtf8(std::string_view bytes, int codePage);
 

@@ -20,7 +20,7 @@ const char* RuntimeTextSource(RuntimeTextId id) {
   return "";
 }
 
-Text RuntimeText(RuntimeTextId id) {
+Text ConvertedRuntimeText(RuntimeTextId id) {
   const int codePage = AnsiCodePage();
   if (codePage == ResourceCodePage) return RuntimeTextSource(id);
   return Utf8ToCodePageBestFit(CodePageToUtf8(RuntimeTextSource(id), ResourceCodePage), codePage);

@@ -17,7 +17,13 @@ enum class RuntimeTextId : unsigned {
 // The text in code page 1250, as stored in the resources.
 const char* RuntimeTextSource(RuntimeTextId id);
 
-// The text converted to AnsiCodePage().
+// The source text converted to AnsiCodePage(), as the system converts its string table.
+Text ConvertedRuntimeText(RuntimeTextId id);
+
+// The text as the program shows it. The Windows stub loads it from its own string table
+// (the system converts it, and an installer built with other texts shows those); every
+// other program takes ConvertedRuntimeText. So it is defined by the program, not here:
+// platform/stub_runtime_text.cpp for the stub, common/runtime_text_default.cpp otherwise.
 Text RuntimeText(RuntimeTextId id);
 
 // The text with its one "%s" replaced by argument.

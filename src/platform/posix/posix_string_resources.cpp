@@ -36,7 +36,7 @@ constexpr std::array RuntimeTextIds = {RuntimeTextId::InvalidInteger, RuntimeTex
 std::optional<std::string> CompiledInString(unsigned id) {
   if (id == ArchiveOffsetId) return ArchiveOffsetText();
   for (const RuntimeTextId textId : RuntimeTextIds) {
-    if (static_cast<unsigned>(textId) == id) return std::string(RuntimeText(textId));
+    if (static_cast<unsigned>(textId) == id) return std::string(ConvertedRuntimeText(textId));
   }
   return std::nullopt;
 }
