@@ -7,7 +7,9 @@
 #   3. an archive offset text that does not convert ends in the failure report, with the
 #      progress window still up behind it; the probe reads the box's text and closes it;
 #   4. a processor fault (the stub's entry point around a run that reads address 0) ends
-#      in the same report.
+#      in the same report;
+#   5. a folder link planted in the temporary folder (a POSIX link, which wine shows as a
+#      reparse point) is not written through: the run ends in the report, nothing starts.
 # Usage: wine_run_test.sh WINE_RUN STUB_EXE FIXTURE_EXE PROBE_EXE FAULT_EXE
 # Exit 77 (skipped) without a display or xdotool.
 set -u
@@ -134,6 +136,22 @@ if [ -f "$work/fault.txt" ]; then
   grep -q "^Access violation at address [0-9A-F]\{8,\}\. Read of address 0\{8,\}\.$" <<<"$report" ||
     fail "fault report's second line: $report"
 fi
+
+# 5. A folder link in the temporary folder where the archive has a folder.
+clean_temp
+mkdir -p "$work/outside"
+ln -s "$work/outside" "$unix_temp/SUB"
+"$wine_run" "$work/run.exe" &
+stub_pid=$!
+timeout 60 xdotool search --sync --name "^Chyba aplikace$" >/dev/null || fail "no failure report for a folder link"
+"$wine_run" "$probe" readbox "Chyba aplikace" "$(winpath "$work/link.txt")" || fail "the report on a folder link could not be read"
+wait $stub_pid
+status=$?
+[ $status = 1 ] || fail "folder link: exit code $status"
+[ -z "$(ls -A "$work/outside")" ] || fail "the run wrote through a folder link: $(ls -A "$work/outside")"
+[ -L "$unix_temp/SUB" ] || fail "the folder link was replaced"
+[ ! -e "$unix_temp/record.txt" ] || fail "the probe was started after a failed run"
+clean_temp
 
 [ $failures = 0 ] && echo "wine runs: ok"
 exit $((failures > 0))
