@@ -2,10 +2,13 @@
 //   wine_fixture STUB PROBE OUT CASE
 // CASE "run": dated files, a directory entry and the probe, which the stub starts with the
 // four placeholders; "overwrite": OverWrite=0 and a file that the script places first;
-// "bad-offset": the "run" file with an archive offset text that does not convert.
+// "bad-offset": the "run" file with an archive offset text that does not convert;
+// "cleanup": Subfolder, Wait and Cleanup, the probe ending with exit code 7 after recording
+// <ED> and what it finds there into <TD>CLEANUP.REC; "cleanup-loose": the same without Subfolder.
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "extract/sfx_fixture.h"
 
@@ -41,18 +44,34 @@ Fixture OverwriteFixture(const std::string& probe) {
   return fixture;
 }
 
+Fixture CleanupFixture(const std::string& probe, bool subfolder) {
+  Fixture fixture;
+  fixture.Files = {{"SUB\\DATA.TXT", "data"}, {"DATA.TXT", "data"}, {"probe.exe", probe}};
+  std::vector<std::string> lines = {"Wait=1", "Cleanup=1", "Executable=probe.exe",
+                                    "Parameters=exit 7 <TD>CLEANUP.REC <ED> SUB\\DATA.TXT DATA.TXT"};
+  if (subfolder) lines.insert(lines.begin(), "Subfolder=1");
+  fixture.ConfigText = ConfigText(lines);
+  return fixture;
+}
+
+Fixture FixtureFor(const std::string& kind, const std::string& probe) {
+  if (kind == "overwrite") return OverwriteFixture(probe);
+  if (kind == "cleanup" || kind == "cleanup-loose") return CleanupFixture(probe, kind == "cleanup");
+  return RunFixture(probe);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 5) {
-    std::fprintf(stderr, "usage: wine_fixture STUB PROBE OUT run|overwrite|bad-offset\n");
+    std::fprintf(stderr, "usage: wine_fixture STUB PROBE OUT run|overwrite|bad-offset|cleanup|cleanup-loose\n");
     return 2;
   }
   try {
     const ByteBuffer stub = ReadWholeFile(argv[1]);
     const std::string probe = AsText(ReadWholeFile(argv[2]));
     const std::string kind = argv[4];
-    ByteBuffer program = BuildSelfExtractor(stub, kind == "overwrite" ? OverwriteFixture(probe) : RunFixture(probe));
+    ByteBuffer program = BuildSelfExtractor(stub, FixtureFor(kind, probe));
     if (kind == "bad-offset") OverwriteOffsetText(program, "ABCDEFGHI");
     WriteWholeFile(argv[3], program);
     return 0;

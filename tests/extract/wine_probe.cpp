@@ -3,6 +3,7 @@
 //                                   command line, then per FILE one line "attributes
 //                                   last-write-time" (hex, local YYYY-MM-DD hh:mm:ss);
 //                                   relative paths are taken from the probe's directory
+//   wine_probe exit CODE OUT FILE...  records as above, then ends with exit code CODE
 //   wine_probe tempdir              prints GetTempPathA
 //   wine_probe readbox CAPTION OUT  waits for a top-level window with that caption, writes
 //                                   the texts of its static controls to OUT, presses its
@@ -47,15 +48,15 @@ std::string DescribeFile(const char* path) {
   return line;
 }
 
-int Record(int argc, char** argv) {
+// Writes the command line and a description of each file to out.
+void Record(const char* out, int fileCount, char** files) {
   char self[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, self, sizeof self);
   std::string directory(self);
   SetCurrentDirectoryA(directory.substr(0, directory.rfind('\\') + 1).c_str());
   std::string text = std::string(GetCommandLineA()) + "\n";
-  for (int i = 3; i < argc; ++i) text += DescribeFile(argv[i]) + "\n";
-  WriteAtomically(argv[2], text);
-  return 0;
+  for (int i = 0; i < fileCount; ++i) text += DescribeFile(files[i]) + "\n";
+  WriteAtomically(out, text);
 }
 
 BOOL CALLBACK CollectStaticText(HWND control, LPARAM collected) {
@@ -111,7 +112,14 @@ int PrintControlPosition(const char* captionPrefix, int id) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "record" && argc >= 3) return Record(argc, argv);
+  if (mode == "record" && argc >= 3) {
+    Record(argv[2], argc - 3, argv + 3);
+    return 0;
+  }
+  if (mode == "exit" && argc >= 4) {
+    Record(argv[3], argc - 4, argv + 4);
+    return std::atoi(argv[2]);
+  }
   if (mode == "tempdir") {
     char directory[MAX_PATH + 1] = {};
     GetTempPathA(sizeof directory, directory);
@@ -120,6 +128,8 @@ int main(int argc, char** argv) {
   }
   if (mode == "readbox" && argc == 4) return ReadBox(argv[2], argv[3]);
   if (mode == "control" && argc == 4) return PrintControlPosition(argv[2], std::atoi(argv[3]));
-  std::fprintf(stderr, "usage: wine_probe record OUT FILE... | tempdir | readbox CAPTION OUT | control PREFIX ID\n");
+  std::fprintf(stderr,
+               "usage: wine_probe record OUT FILE... | exit CODE OUT FILE... | tempdir | readbox CAPTION OUT | "
+               "control PREFIX ID\n");
   return 2;
 }

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Subfolder, Wait and Cleanup with the 64-bit Windows stub under wine on a virtual display.
+# The stub starts the probe, which records its command line (<ED> expanded) and what it finds
+# beside itself into the temporary folder, then ends with exit code 7. Afterwards:
+#   - the stub's exit code is the probe's;
+#   - with Subfolder the probe saw a folder of the run's own below the temporary folder, one
+#     that was not there before (a folder planted with the same prefix is left as it was);
+#   - nothing that the run extracted remains, its own folder included;
+#   - a file and a folder planted in the temporary folder beforehand are untouched.
+# Usage: wine_cleanup_test.sh WINE_RUN STUB_EXE FIXTURE_EXE PROBE_EXE
+# Exit 77 (skipped) without a display.
+set -u
+export LC_ALL=C  # the texts are ANSI bytes, not UTF-8
+wine_run=$1 stub=$2 fixture=$3 probe=$4
+
+if [ -z "${DISPLAY:-}" ]; then
+  echo "no display: skipped"
+  exit 77
+fi
+export LZSFX_WINE_TIMEOUT=${LZSFX_WINE_TIMEOUT:-120}
+
+work=$(mktemp -d /tmp/lzsfx-wine-cleanup.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+winpath() { local p=${1//\//\\}; echo "Z:$p"; }
+
+tempdir=$("$wine_run" "$probe" tempdir | tr -d '\r')
+prefix=${LZSFX_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/lzsfx-wine}
+case $tempdir in
+  [Cc]:\\*) rest=${tempdir:3}; unix_temp="$prefix/drive_c/${rest//\\//}" ;;
+  *) echo "unexpected temporary directory: $tempdir"; exit 1 ;;
+esac
+[ -d "$unix_temp" ] || { echo "temporary directory not found: $unix_temp"; exit 1; }
+
+# Someone else's things in the temporary folder: names an entry also has, and a folder
+# named like a run's own.
+plant() {
+  rm -rf "$unix_temp"/{CLEANUP.REC,DATA.TXT,SUB,probe.exe,SETUP.INI,KEEP.TXT,lzsfx-0000cafe}
+  printf keep >"$unix_temp/KEEP.TXT"
+  mkdir "$unix_temp/lzsfx-0000cafe" && printf theirs >"$unix_temp/lzsfx-0000cafe/THEIRS.TXT"
+}
+run_folders() { (cd "$unix_temp" && ls -d lzsfx-* 2>/dev/null); }
+
+# Runs one case: kind, expected <ED> ("own" or the temporary folder itself).
+run_case() {
+  local kind=$1 expected_folder=$2
+  plant
+  local before; before=$(run_folders)
+  "$wine_run" "$fixture" "$(winpath "$stub")" "$(winpath "$probe")" "$(winpath "$work/$kind.exe")" "$kind" ||
+    { fail "$kind: cannot build the fixture"; return; }
+  "$wine_run" "$work/$kind.exe"
+  local status=$?
+  [ $status = 7 ] || fail "$kind: exit code $status, not the program's 7"
+
+  if [ ! -f "$unix_temp/CLEANUP.REC" ]; then
+    fail "$kind: the probe did not record its start"
+    return
+  fi
+  tr -d '\r' <"$unix_temp/CLEANUP.REC" >"$work/$kind.rec"
+  echo "$kind record:"; cat "$work/$kind.rec"
+  # The command line ends in: exit 7 <TD>CLEANUP.REC <ED> SUB\DATA.TXT DATA.TXT
+  local folder; folder=$(head -n1 "$work/$kind.rec" | awk '{ print $(NF-2) }')
+  if [ "$expected_folder" = own ]; then
+    local name=${folder:${#tempdir}}
+    [ "${folder:0:${#tempdir}}" = "$tempdir" ] && [[ $name =~ ^lzsfx-[0-9a-f]{8}\\$ ]] ||
+      fail "$kind: <ED> is $folder, not a folder of its own below $tempdir"
+    grep -qxF -- "${name%\\}" <<<"$before" && fail "$kind: <ED> $folder was there before the run"
+  else
+    [ "$folder" = "$expected_folder" ] || fail "$kind: <ED> is $folder, not $expected_folder"
+  fi
+  # The probe found <ED> a folder and both files in it (attributes and a date, not "missing").
+  [ "$(sed -n '2s/ .*//p;3,4s/ .*//p' "$work/$kind.rec" | tr '\n' ' ')" = "10 20 20 " ] ||
+    fail "$kind: the program did not find its folder with the extracted files"
+
+  # Nothing extracted remains; the planted things do, as they were.
+  for name in DATA.TXT SUB probe.exe SETUP.INI; do
+    [ ! -e "$unix_temp/$name" ] || fail "$kind: $name remains in the temporary folder"
+  done
+  [ "$(run_folders)" = "$before" ] || fail "$kind: run folders before: $before; after: $(run_folders)"
+  [ "$(cat "$unix_temp/KEEP.TXT" 2>/dev/null)" = keep ] || fail "$kind: the planted KEEP.TXT was touched"
+  [ "$(cat "$unix_temp/lzsfx-0000cafe/THEIRS.TXT" 2>/dev/null)" = theirs ] ||
+    fail "$kind: the planted folder's file was touched"
+  rm -f "$unix_temp/CLEANUP.REC"
+}
+
+run_case cleanup own
+run_case cleanup-loose "$tempdir"
+rm -rf "$unix_temp"/{KEEP.TXT,lzsfx-0000cafe}
+
+[ $failures = 0 ] && echo "wine cleanup runs: ok"
+exit $((failures > 0))
