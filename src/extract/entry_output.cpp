@@ -67,12 +67,13 @@ EntryCrcCheck EntryCrcOf(std::int32_t index) {
   FileCatalogSource source(State.ArchiveHandle);
   const IntegrityRecord record{IntegrityStatus::Valid, State.IntegrityRecordAt, EntryTableCount()};
   std::uint32_t crc = 0;
-  if (!ReadEntryCrc(source, record, index, crc)) Raise<Exception>(Text("Cannot read the integrity record of ") + State.ArchivePath);
+  if (!ReadEntryCrc(source, record, index, crc)) Raise<Exception>(Text("Cannot read the integrity record of ") + platform::UserVisiblePath(State.ArchivePath));
   return {true, crc};
 }
 
 // Ends the run for an entry that left its file short or wrong.
-[[noreturn]] void RaiseEntryFailure(std::string_view path, EntryOutcome outcome) {
+[[noreturn]] void RaiseEntryFailure(std::string_view corePath, EntryOutcome outcome) {
+  const Text path = platform::UserVisiblePath(corePath);
   switch (outcome) {
     case EntryOutcome::ReadFailed:
       Raise<Exception>(Text("Cannot read the archive data of ") + path);
@@ -201,7 +202,7 @@ bool PrepareTarget(std::string_view path, bool overWrite) {
 }
 
 OverwriteAnswer AskOverwrite(std::string_view path) {
-  const int result = platform::ShowMessageBox(Text(path) + OverwriteQuestionSuffix, OverwriteCaption,
+  const int result = platform::ShowMessageBox(platform::UserVisiblePath(path) + OverwriteQuestionSuffix, OverwriteCaption,
                                               platform::MbYesNoCancel | platform::MbIconQuestion);
   if (result == platform::IdNo) return OverwriteAnswer::No;
   if (result == platform::IdCancel) return OverwriteAnswer::Cancel;
@@ -214,7 +215,7 @@ void WriteEntryFile(std::string_view path, const CatalogEntry& entry, std::uint3
   if (!directoryEntry && !PrepareTarget(path, options.OverWrite)) return;
 
   OutputFile output(directoryEntry ? InvalidFileHandle : platform::CreateForWriting(path));
-  if (!directoryEntry && State.OutputHandle == InvalidFileHandle) Raise<Exception>(Text("Cannot create the file ") + path);
+  if (!directoryEntry && State.OutputHandle == InvalidFileHandle) Raise<Exception>(Text("Cannot create the file ") + platform::UserVisiblePath(path));
   if (!directoryEntry) RecordCreatedFile(path);
 
   State.CurrentFile = path;

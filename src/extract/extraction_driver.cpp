@@ -71,7 +71,7 @@ void CheckInstallerIntegrity(std::int32_t count) {
       return;
     case IntegrityStatus::DamagedRecord:
     case IntegrityStatus::DamagedCatalog:
-      Raise<Exception>(Text("The installer ") + State.ArchivePath + " is damaged: " + DescribeIntegrityStatus(record.Status));
+      Raise<Exception>(Text("The installer ") + platform::UserVisiblePath(State.ArchivePath) + " is damaged: " + DescribeIntegrityStatus(record.Status));
   }
 }
 
@@ -125,7 +125,7 @@ Text ExtractArchive(std::string_view destination, RunEnd& end) {
     const Text folder = CreateRunFolder(destination, platform::RunSeed());
     if (folder.empty()) {
       platform::RemoveFile(configPath);
-      Raise<Exception>(Text("Cannot create a new folder in ") + destination);
+      Raise<Exception>(Text("Cannot create a new folder in ") + platform::UserVisiblePath(destination));
     }
     entriesDestination = folder;
     State.ExtractionFolder = folder;
@@ -171,7 +171,7 @@ Configuration ReadConfiguration(std::string_view configPath, std::string_view de
     if (executable.find('"') != Text::npos) {
       Raise<Exception>(Text("The program to start cannot be named on a command line: ") + executable);
     }
-    configuration.LaunchCommand = '"' + WithTrailingBackslash(destination) + executable + '"';
+    configuration.LaunchCommand = '"' + platform::UserVisiblePath(WithTrailingBackslash(destination) + executable) + '"';
   }
   const Text parameters = ReadConfigValue(ConfigurationSection, ParametersKey, "", configPath);
   if (!parameters.empty() && !configuration.LaunchCommand.empty()) configuration.LaunchCommand += " " + parameters;
@@ -194,7 +194,7 @@ Text ReadConfigValue(std::string_view section, std::string_view key, std::string
 bool OpenArchive() {
   State.ArchiveHandle = platform::OpenForReading(State.ArchivePath);
   if (State.ArchiveHandle != InvalidFileHandle) return true;
-  platform::ShowMessageBox(OpenErrorText + ("The file " + State.ArchivePath + " cannot be opened for reading."),
+  platform::ShowMessageBox(OpenErrorText + ("The file " + platform::UserVisiblePath(State.ArchivePath) + " cannot be opened for reading."),
                            OpenErrorCaption, platform::MbOk | platform::MbIconExclamation);
   return false;
 }

@@ -20,12 +20,17 @@ Text AsciiUpperCase(std::string_view text) {
   return upper;
 }
 
-Text SystemDirectoryFor(std::string_view placeholder) {
+Text CoreDirectoryFor(std::string_view placeholder) {
   if (placeholder == "<AD>") return ApplicationDir();
   if (placeholder == "<WD>") return WindowsDir();
   if (placeholder == "<SD>") return SystemDir();
   if (placeholder == "<ED>") return ExtractionDir();
   return TempDir();
+}
+
+// The started program gets its directories as the system writes paths.
+Text SystemDirectoryFor(std::string_view placeholder) {
+  return platform::UserVisiblePath(CoreDirectoryFor(placeholder));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The launch command's placeholders and the directories they stand for. "<AD>" is the
 // directory of the running program file, "<WD>" the Windows directory, "<SD>" the system
 // directory, "<TD>" the temporary directory and "<ED>" the folder that the entries went to
-// (the run's own folder with Subfolder, else the same as <TD>); each ends with one '\'.
+// (the run's own folder with Subfolder, else the same as <TD>); each ends with one '\'
+// ('/' where the system writes paths so, see platform::UserVisiblePath).
 // Matching ignores the case of ASCII letters only; only the first occurrence of each
 // placeholder is replaced, in the order AD, WD, SD, TD, ED, each search running over the text
 // as the earlier replacements left it; a directory is looked up only when it is needed.

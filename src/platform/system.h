@@ -23,6 +23,11 @@ Text TempDirectory();
 Text WindowsDirectory();
 Text SystemDirectory();
 
+// A path of the core's (Windows-style, in the ANSI code page) as the system's users and
+// programs write it: unchanged on Windows, with '/' separators on POSIX. For every path
+// that a person is shown or a started program is given.
+Text UserVisiblePath(std::string_view path);
+
 // LoadStringA from the program's own resources into a buffer of bufferSize bytes: at most
 // bufferSize - 1 characters; empty when there is no such string.
 Text LoadStringResource(unsigned id, std::size_t bufferSize);

@@ -54,7 +54,8 @@ TEST_F(ConfigurationTest, OptionsAndLaunchCommand) {
   for (const ConfigCase& row : ConfigCases) {
     Write(std::string("[VESK Configuration]\r\n") + row.body + "\r\n");
     const Configuration configuration = ReadConfiguration(path_, Destination);
-    EXPECT_EQ(configuration.LaunchCommand, row.command) << row.name;
+    // The program's path as the system writes paths (the rows' Parameters hold no '\').
+    EXPECT_EQ(configuration.LaunchCommand, platform::UserVisiblePath(row.command)) << row.name;
     EXPECT_EQ(configuration.Options.UseDirs, row.options.UseDirs) << row.name;
     EXPECT_EQ(configuration.Options.OverWrite, row.options.OverWrite) << row.name;
     EXPECT_EQ(configuration.Options.Attributes, row.options.Attributes) << row.name;

@@ -1,5 +1,6 @@
 // Placeholder expansion of the launch command.
 #include "extract/launch_command.h"
+#include "platform/system.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,8 @@ TEST(DirectoryGetters, EndWithOneBackslash) {
     EXPECT_EQ(directory.back(), '\\') << directory;
     EXPECT_TRUE(directory.size() < 2 || directory[directory.size() - 2] != '\\') << directory;
   }
-  EXPECT_EQ(ExpandPlaceholders("<td>"), TempDir());
+  // The started program gets each directory as the system writes paths.
+  EXPECT_EQ(ExpandPlaceholders("<td>"), platform::UserVisiblePath(TempDir()));
 }
 
 }  // namespace

@@ -40,6 +40,8 @@ class RunExtractionTest : public ::testing::Test {
 
   void WriteProgram(const ByteBuffer& archive) { WriteProgramFile((work_ / "program").string(), {}, 0, archive); }
   std::string Destination() const { return CorePath(work_ / "out") + "\\"; }
+  // The destination as messages and the launch command show it.
+  std::string ShownDestination() const { return (work_ / "out").string() + "/"; }
 
   fs::path work_;
 };
@@ -49,7 +51,7 @@ class RunExtractionTest : public ::testing::Test {
 TEST_F(RunExtractionTest, ProgressWindowIsTheRunsOnlyWhileItLasts) {
   RecordingProgressDialog window;
   WriteProgram(BuildArchive({{"A.TXT", "alpha"}}, "[VESK Configuration]\r\nExecutable=A.TXT\r\n"));
-  EXPECT_EQ(RunExtraction(&window, Destination()), "\"" + Destination() + "A.TXT\"");
+  EXPECT_EQ(RunExtraction(&window, Destination()), "\"" + ShownDestination() + "A.TXT\"");
   EXPECT_EQ(State.ProgressWindow, nullptr);
   EXPECT_FALSE(window.textChanges.empty()) << "the run reported to the window";
 
@@ -91,7 +93,7 @@ TEST_F(RunExtractionTest, EntryCrcFromTheIntegrityRecord) {
     ADD_FAILURE() << "a wrong CRC passed";
   } catch (const Exception& failure) {
     EXPECT_EQ(std::string(failure.Message().data(), failure.Message().size()),
-              "The archive data of " + Destination() + "B.TXT does not match its CRC-32: the installer is damaged");
+              "The archive data of " + ShownDestination() + "B.TXT does not match its CRC-32: the installer is damaged");
   }
   State.ProgressWindow = nullptr;
   EXPECT_TRUE(fs::exists(work_ / "out/A.TXT"));

@@ -125,8 +125,7 @@ constexpr long double Date1979 = 29000.25L;
 constexpr long double Date2100 = 73100.75L;
 
 // A script that writes each of its arguments on a line of the file named by the first.
-// Arguments keep their '\' on POSIX, so the script turns its first one into a POSIX path.
-constexpr char RecorderScript[] = "#!/bin/sh\nout=$(printf '%s' \"$1\" | tr '\\\\' /)\nshift\nprintf '%s\\n' \"$@\" > \"$out.part\" && mv \"$out.part\" \"$out\"\n";
+constexpr char RecorderScript[] = "#!/bin/sh\nout=$1\nshift\nprintf '%s\\n' \"$@\" > \"$out.part\" && mv \"$out.part\" \"$out\"\n";
 
 class StubRun : public ::testing::Test {
  protected:
@@ -157,7 +156,7 @@ class StubRun : public ::testing::Test {
   }
 
   fs::path tmp() const { return work_ / "tmp"; }
-  std::string CoreTmp() const { return CorePath(tmp()) + "\\"; }
+  std::string NativeTmp() const { return tmp().string() + "/"; }
 
   // Returns once the stub and every program it started have ended.
   RunResult Run(const ByteBuffer& program, const RunOptions& options = {}) {
@@ -321,7 +320,7 @@ TEST_F(StubRun, OverwriteQuestionAnswers) {
     const RunResult result = Run(fixture, {.answers = row.answer});
     EXPECT_EQ(result.exitCode, row.exitCode);
     ASSERT_EQ(result.boxes.size(), 1u);
-    EXPECT_EQ(result.boxes[0].text, CoreTmp() + "B.TXT exists. Overwrite?");
+    EXPECT_EQ(result.boxes[0].text, NativeTmp() + "B.TXT exists. Overwrite?");
     EXPECT_EQ(result.boxes[0].caption, "File Exists");
     EXPECT_EQ(result.boxes[0].style, 0x23u);
     EXPECT_EQ(ReadText(tmp() / "B.TXT"), row.firstContent);
@@ -394,17 +393,20 @@ TEST_F(StubRun, AFolderLinkInTheDestinationIsNeverEntered) {
   EXPECT_TRUE(fs::is_symlink(tmp() / "EVIL"));
 }
 
-TEST_F(StubRun, LaunchesCommandWithExpandedPlaceholders) {
+// Every placeholder gives the program a path as Linux writes it; the rest of the
+// parameters is passed as written.
+TEST_F(StubRun, LaunchesCommandWithNativePlaceholders) {
   Fixture fixture;
   fixture.Files = {{"BIN\\REC.SH", RecorderScript}};
-  fixture.ConfigText = ConfigText({"Executable=BIN\\REC.SH", "Parameters=<TD>argv.txt <ad> <WD> <SD> <TD> \"two words\" <TD>"});
+  fixture.ConfigText =
+      ConfigText({"Executable=BIN\\REC.SH", "Parameters=<TD>argv.txt <ad> <WD> <SD> <ED> <TD> \"two words\" SUB\\X"});
   const RunResult result = Run(fixture);
   EXPECT_EQ(result.exitCode, 0);
   ASSERT_EQ(result.launches.size(), 1u);
-  EXPECT_EQ(result.launches[0], "\"" + CoreTmp() + "BIN\\REC.SH\" " + CoreTmp() +
-                                    "argv.txt " + CorePath(work_) + "\\ \\etc\\ \\usr\\lib\\ <TD> \"two words\" <TD>");
-  const std::string expected = CorePath(work_) + "\\\n\\etc\\\n\\usr\\lib\\\n<TD>\ntwo words\n<TD>\n";
-  EXPECT_EQ(ReadText(tmp() / "argv.txt"), expected);
+  const std::string work = work_.string() + "/";
+  EXPECT_EQ(result.launches[0], "\"" + NativeTmp() + "BIN/REC.SH\" " + NativeTmp() + "argv.txt " + work +
+                                    " /etc/ /usr/lib/ " + NativeTmp() + " <TD> \"two words\" SUB\\X");
+  EXPECT_EQ(ReadText(tmp() / "argv.txt"), work + "\n/etc/\n/usr/lib/\n" + NativeTmp() + "\n<TD>\ntwo words\nSUB\\X\n");
 }
 
 // The program that starts is the one unpacked: a blank in its path selects no shorter
@@ -425,7 +427,7 @@ TEST_F(StubRun, APlantedProgramIsNotStartedInsteadOfTheUnpackedOne) {
 // Started with the report path and <ED>: writes the folder it was given and the names in
 // it, optionally leaves a file of its own there, and ends with exit code 7.
 constexpr char FolderScript[] =
-    "#!/bin/sh\nout=$(printf '%s' \"$1\" | tr '\\\\' /)\ndir=$(printf '%s' \"$2\" | tr '\\\\' /)\n"
+    "#!/bin/sh\nout=$1\ndir=$2\n"
     "{ printf '%s\\n' \"$2\"; ls -A \"$dir\"; } > \"$out.part\" && mv \"$out.part\" \"$out\"\n"
     "[ \"$3\" = leave ] && echo mine > \"$dir/MINE.TXT\"\nexit 7\n";
 
@@ -452,7 +454,7 @@ TEST_F(StubRun, SubfolderWaitAndCleanup) {
     fixture.Files = {{"PROG.SH", FolderScript}, {"SUB\\DATA.TXT", "data"}};
     std::vector<std::string> lines = row.lines;
     lines.push_back("Executable=PROG.SH");
-    lines.push_back("Parameters=" + CorePath(work_ / "report.txt") + " <ED> " + row.argument);
+    lines.push_back("Parameters=" + (work_ / "report.txt").string() + " <ED> " + row.argument);
     fixture.ConfigText = ConfigText(lines);
     const RunResult result = Run(fixture);
     EXPECT_EQ(result.exitCode, row.exitCode);
@@ -461,10 +463,10 @@ TEST_F(StubRun, SubfolderWaitAndCleanup) {
     const std::string report = ReadText(work_ / "report.txt");
     const std::string folder = report.substr(0, report.find('\n'));
     if (row.ownFolder) {
-      EXPECT_EQ(folder.rfind(CoreTmp() + "lzsfx-", 0), 0u) << folder;
-      EXPECT_EQ(folder.size(), CoreTmp().size() + 15) << folder;
+      EXPECT_EQ(folder.rfind(NativeTmp() + "lzsfx-", 0), 0u) << folder;
+      EXPECT_EQ(folder.size(), NativeTmp().size() + 15) << folder;
     } else {
-      EXPECT_EQ(folder, CoreTmp());
+      EXPECT_EQ(folder, NativeTmp());
     }
     EXPECT_NE(report.find("\nPROG.SH\n"), std::string::npos) << report;
     EXPECT_NE(report.find("\nSUB\n"), std::string::npos) << report;
@@ -477,8 +479,8 @@ TEST_F(StubRun, SubfolderWaitAndCleanup) {
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, row.left);
     if (std::string(row.argument) == "leave") {
-      EXPECT_EQ(ReadText(NativePath(folder) / "MINE.TXT"), "mine\n");
-      EXPECT_EQ(std::distance(fs::directory_iterator(NativePath(folder)), fs::directory_iterator()), 1);
+      EXPECT_EQ(ReadText(fs::path(folder) / "MINE.TXT"), "mine\n");
+      EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(folder)), fs::directory_iterator()), 1);
     }
     fs::remove(work_ / "report.txt");
   }
@@ -501,7 +503,7 @@ TEST_F(StubRun, LaunchThatFailsIsReported) {
   EXPECT_EQ(result.exitCode, 1);
   ASSERT_EQ(result.boxes.size(), 1u);
   EXPECT_EQ(result.boxes[0].caption, "Error");
-  EXPECT_NE(result.boxes[0].text.find(CoreTmp() + "MISSING.EXE\" /q"), std::string::npos) << result.boxes[0].text;
+  EXPECT_NE(result.boxes[0].text.find(NativeTmp() + "MISSING.EXE\" /q"), std::string::npos) << result.boxes[0].text;
 }
 
 // Bytes that compress a little, like typical program files: runs and repeats among noise.
@@ -779,7 +781,7 @@ TEST_F(StubRun, BrokenArchivesStartNothing) {
     ASSERT_EQ(result.boxes.size(), 1u);
     EXPECT_EQ(result.boxes[0].caption, row.caption);
     std::string part = row.textPart;
-    if (part.starts_with("$TMP")) part = CoreTmp() + part.substr(4);
+    if (part.starts_with("$TMP")) part = NativeTmp() + part.substr(4);
     EXPECT_NE(result.boxes[0].text.find(part), std::string::npos) << result.boxes[0].text;
     // No terminal answered the box: its text reached stderr.
     EXPECT_NE(ReadText(work_ / "output.txt").find(row.caption), std::string::npos);
@@ -796,7 +798,7 @@ TEST_F(StubRun, ConfigurationCutShortIsReported) {
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_TRUE(result.launches.empty());
   ASSERT_EQ(result.boxes.size(), 1u);
-  EXPECT_NE(result.boxes[0].text.find(CoreTmp() + "SETUP.INI"), std::string::npos) << result.boxes[0].text;
+  EXPECT_NE(result.boxes[0].text.find(NativeTmp() + "SETUP.INI"), std::string::npos) << result.boxes[0].text;
 }
 
 TEST_F(StubRun, FullDiskEndsTheRun) {
@@ -807,7 +809,7 @@ TEST_F(StubRun, FullDiskEndsTheRun) {
   ASSERT_EQ(result.boxes.size(), 1u);
   EXPECT_EQ(result.boxes[0].caption, "Chyba aplikace");
   EXPECT_EQ(result.boxes[0].style, 0x2010u);
-  EXPECT_NE(result.boxes[0].text.find(CoreTmp() + "DATA.BIN"), std::string::npos) << result.boxes[0].text;
+  EXPECT_NE(result.boxes[0].text.find(NativeTmp() + "DATA.BIN"), std::string::npos) << result.boxes[0].text;
   EXPECT_FALSE(fs::exists(tmp() / "REC.SH")) << "no entry after the failing one";
 }
 
@@ -817,7 +819,7 @@ TEST_F(StubRun, TargetThatCannotBeCreatedEndsTheRun) {
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_TRUE(result.launches.empty());
   ASSERT_EQ(result.boxes.size(), 1u);
-  EXPECT_NE(result.boxes[0].text.find(CoreTmp() + "DATA.BIN"), std::string::npos) << result.boxes[0].text;
+  EXPECT_NE(result.boxes[0].text.find(NativeTmp() + "DATA.BIN"), std::string::npos) << result.boxes[0].text;
   EXPECT_EQ(ReadText(tmp() / "FIRST.TXT"), "first");
 }
 
@@ -840,7 +842,7 @@ TEST_F(StubRun, ConfigurationNameWithDirectoryIsOneFile) {
   const RunResult result = Run(Assemble(HostStub(), parts));
   EXPECT_EQ(result.exitCode, 0);
   ASSERT_EQ(result.launches.size(), 1u);
-  EXPECT_EQ(result.launches[0], "\"" + CoreTmp() + "REC.SH\" " + CoreTmp() + "argv.txt");
+  EXPECT_EQ(result.launches[0], "\"" + NativeTmp() + "REC.SH\" " + NativeTmp() + "argv.txt");
   EXPECT_FALSE(fs::exists(tmp() / "SETUP.INI"));
   EXPECT_TRUE(fs::exists(tmp() / "CONF/SETUP.INI")) << "a file of the same name elsewhere stays";
 }

@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "common/code_page.h"
@@ -115,6 +116,14 @@ Text ProgramPath(std::size_t bufferSize) {
 
 Text TempDirectory() {
   return Text(FitDirectoryBuffer(Hooks().tempDirectory ? *Hooks().tempDirectory : TemporaryDirectoryOfSystem()));
+}
+
+// Every supported code page is single-byte or UTF-8, where a byte 0x5C is a '\' and
+// nothing else, so the separators are swapped in place.
+Text UserVisiblePath(std::string_view path) {
+  Text native(path);
+  std::replace(native.begin(), native.end(), '\\', '/');
+  return native;
 }
 
 Text WindowsDirectory() { return "\\etc"; }

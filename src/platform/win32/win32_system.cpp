@@ -56,6 +56,8 @@ Text TempDirectory() {
   return DirectoryText([](char* buffer) { return GetTempPathA(DirectoryBufferSize, buffer); });
 }
 
+Text UserVisiblePath(std::string_view path) { return Text(path); }
+
 Text WindowsDirectory() {
   return DirectoryText([](char* buffer) { return GetWindowsDirectoryA(buffer, DirectoryBufferSize); });
 }
