@@ -31,7 +31,7 @@ endif()
 # stub links nothing of the C++ library's exception machinery.
 add_library(lzsfx_stub_flags INTERFACE)
 target_compile_options(lzsfx_stub_flags INTERFACE -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
-                       -fno-unwind-tables -fno-threadsafe-statics)
+                       -fno-unwind-tables -fno-threadsafe-statics -ffunction-sections -fdata-sections)
 
 # Declares one library of src/ with the libraries it may use. The dependency order of
 # the tree is this list of links; tests/check_layering.sh checks that the includes agree.
@@ -75,6 +75,11 @@ function(lzsfx_stub_program name)
     target_link_options(${name} PRIVATE -nostartfiles -Wl,--entry=${entry})
   else()
     add_executable(${name} ${ARGN})
+    # Static, so that it runs on any x86-64 Linux whatever C library it has; unused code
+    # dropped. The sanitizers' run-times cannot be linked statically.
+    if(NOT LZSFX_SANITIZE AND NOT LZSFX_FUZZ)
+      target_link_options(${name} PRIVATE -static -Wl,--gc-sections $<$<NOT:$<CONFIG:Debug>>:-s>)
+    endif()
   endif()
   target_link_libraries(${name} PRIVATE lzsfx_flags lzsfx_stub_flags lzsfx_stub_runtime lzsfx_extract_stub
                         lzsfx_platform_window_stub lzsfx_platform_stub)
