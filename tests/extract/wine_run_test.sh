@@ -9,7 +9,9 @@
 #   4. a processor fault (the stub's entry point around a run that reads address 0) ends
 #      in the same report;
 #   5. a folder link planted in the temporary folder (a POSIX link, which wine shows as a
-#      reparse point) is not written through: the run ends in the report, nothing starts.
+#      reparse point) is not written through: the run ends in the report, nothing starts;
+#   6. so is a link to a read-only file outside (which wine shows as that file): neither
+#      made writable nor deleted.
 # Usage: wine_run_test.sh WINE_RUN STUB_EXE FIXTURE_EXE PROBE_EXE FAULT_EXE
 # Exit 77 (skipped) without a display or xdotool.
 set -u
@@ -151,6 +153,22 @@ status=$?
 [ -z "$(ls -A "$work/outside")" ] || fail "the run wrote through a folder link: $(ls -A "$work/outside")"
 [ -L "$unix_temp/SUB" ] || fail "the folder link was replaced"
 [ ! -e "$unix_temp/record.txt" ] || fail "the probe was started after a failed run"
+clean_temp
+
+# 6. A link to a file outside where the archive has a file.
+echo outside >"$work/outside/victim.txt"
+chmod a-w "$work/outside/victim.txt"
+ln -s "$work/outside/victim.txt" "$unix_temp/B.TXT"
+"$wine_run" "$work/run.exe" &
+stub_pid=$!
+timeout 60 xdotool search --sync --name "^Chyba aplikace$" >/dev/null || fail "no failure report for a file link"
+"$wine_run" "$probe" readbox "Chyba aplikace" "$(winpath "$work/file-link.txt")" || fail "the report on a file link could not be read"
+wait $stub_pid
+status=$?
+[ $status = 1 ] || fail "file link: exit code $status"
+[ "$(cat "$work/outside/victim.txt" 2>/dev/null)" = outside ] && [ "$(stat -c %a "$work/outside/victim.txt")" = 444 ] ||
+  fail "the run changed the file a link led to"
+[ -L "$unix_temp/B.TXT" ] || fail "the file link was removed"
 clean_temp
 
 [ $failures = 0 ] && echo "wine runs: ok"

@@ -2,7 +2,11 @@
 // names, with the access, sharing and disposition written there. Below the write root a
 // component that is a reparse point (a symbolic link, a junction, a mount point) is
 // refused, and the last component is opened with FILE_FLAG_OPEN_REPARSE_POINT, so what a
-// planted link leads to is never opened, created, re-dated or given attributes.
+// planted link leads to is never opened, created, re-dated or given attributes. Wine shows
+// a POSIX link to a file as that file, and opens, re-attributes and deletes the file it
+// leads to even through FILE_FLAG_OPEN_REPARSE_POINT; where the system tells the path an
+// open file resolves to (GetFinalPathNameByHandleA), a name below the root that resolves
+// elsewhere counts as a link too.
 #include <windows.h>
 
 #include "common/text.h"
@@ -12,6 +16,11 @@ namespace lzsfx::platform {
 namespace {
 
 Text WriteRoot;  // with its trailing '\'; empty when none is set
+Text WriteRootFinalPath;  // what the root resolves to, without a trailing '\'; empty when unknown
+
+// GetFinalPathNameByHandleA, looked up at run time: systems older than Vista have none.
+using FinalPathGetter = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
+FinalPathGetter GetFinalPath = nullptr;
 
 HANDLE ToHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
 FileHandle FromHandle(HANDLE handle) { return reinterpret_cast<FileHandle>(handle); }
@@ -19,6 +28,36 @@ FileHandle FromHandle(HANDLE handle) { return reinterpret_cast<FileHandle>(handl
 bool IsReparsePoint(const Text& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+enum class Resolution { Missing, Resolved, Unknown };
+
+// What path resolves to ("\\?\C:\..."), in `resolved`: Missing when it cannot be opened,
+// Unknown when the system cannot tell. The name itself is opened where `flags` holds
+// FILE_FLAG_OPEN_REPARSE_POINT.
+Resolution Resolve(const Text& path, DWORD flags, Text& resolved) {
+  const HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Resolution::Missing;
+  char buffer[MAX_PATH * 4];
+  const DWORD length = GetFinalPath ? GetFinalPath(file, buffer, sizeof buffer, 0) : 0;
+  CloseHandle(file);
+  if (length == 0 || length >= sizeof buffer) return Resolution::Unknown;
+  resolved = Text(std::string_view(buffer, length));
+  return Resolution::Resolved;
+}
+
+// A name below the root (its folders already checked) that resolves to another path, or
+// to one too long to tell, which only a link can.
+bool ResolvesElsewhere(const Text& path) {
+  if (WriteRootFinalPath.empty()) return false;
+  Text resolved;
+  const Resolution resolution = Resolve(path, FILE_FLAG_OPEN_REPARSE_POINT, resolved);
+  if (resolution != Resolution::Resolved) return resolution == Resolution::Unknown;
+  Text expected = WriteRootFinalPath;
+  expected += std::string_view(path).substr(WriteRoot.size() - 1);
+  while (expected.size() > WriteRootFinalPath.size() && expected.back() == '\\') expected.pop_back();
+  return lstrcmpiA(resolved.c_str(), expected.c_str()) != 0;
 }
 
 enum class Placement { OutsideRoot, Refused, Found };
@@ -38,10 +77,11 @@ Placement PlaceOf(const Text& path) {
   return Placement::Found;
 }
 
-// The last component must be no reparse point either when it is changed in place.
+// The last component must be no reparse point (nor resolve elsewhere) either when it is
+// changed or removed.
 bool MayChangeInPlace(const Text& path) {
   const Placement place = PlaceOf(path);
-  return place == Placement::OutsideRoot || (place == Placement::Found && !IsReparsePoint(path));
+  return place == Placement::OutsideRoot || (place == Placement::Found && !IsReparsePoint(path) && !ResolvesElsewhere(path));
 }
 
 FileHandle Open(const Text& path, DWORD access, DWORD share, DWORD disposition, DWORD flags = 0) {
@@ -116,10 +156,13 @@ bool NewDirectory(std::string_view path) {
   return PlaceOf(text) != Placement::Refused && CreateDirectoryA(text.c_str(), nullptr);
 }
 
-// A reparse point is deleted itself, whatever it leads to.
+// A reparse point is deleted itself, whatever it leads to; a name that resolves elsewhere
+// (a link as wine shows it) is left, as deleting it would delete what it leads to.
 bool RemoveFile(std::string_view path) {
   const Text text(path);
-  return PlaceOf(text) != Placement::Refused && DeleteFileA(text.c_str());
+  const Placement place = PlaceOf(text);
+  if (place == Placement::Refused || (place == Placement::Found && ResolvesElsewhere(text))) return false;
+  return DeleteFileA(text.c_str());
 }
 
 // A reparse point in the folder's place is removed itself, never what it leads to.
@@ -138,10 +181,18 @@ bool FileExists(std::string_view path) {
 
 bool SetWriteRoot(std::string_view directory) {
   WriteRoot = directory;
+  WriteRootFinalPath = Text();
   if (!WriteRoot.empty() && WriteRoot.back() != '\\') WriteRoot += '\\';
   if (WriteRoot.empty()) return true;
   const DWORD attributes = GetFileAttributesA(WriteRoot.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
+  if (const HMODULE kernel = GetModuleHandleA("kernel32.dll")) {
+    GetFinalPath = reinterpret_cast<FinalPathGetter>(reinterpret_cast<void (*)()>(GetProcAddress(kernel, "GetFinalPathNameByHandleA")));
+  }
+  // The root itself as the system names it, links included.
+  if (Resolve(WriteRoot, 0, WriteRootFinalPath) != Resolution::Resolved) WriteRootFinalPath = Text();
+  while (!WriteRootFinalPath.empty() && WriteRootFinalPath.back() == '\\') WriteRootFinalPath.pop_back();
+  return true;
 }
 
 bool SetLastWriteDosTime(std::string_view path, std::uint32_t packedDateTime) {
