@@ -16,6 +16,13 @@ const char* RuntimeTextSource(RuntimeTextId id) {
     case RuntimeTextId::OutOfMemory: return LZSFX_TEXT_OUT_OF_MEMORY;
     case RuntimeTextId::FailureReport: return LZSFX_TEXT_FAILURE_REPORT;
     case RuntimeTextId::FailureCaption: return LZSFX_TEXT_FAILURE_CAPTION;
+    case RuntimeTextId::ErrorCaption: return LZSFX_TEXT_ERROR_CAPTION;
+    case RuntimeTextId::ArchiveOpenError: return LZSFX_TEXT_ARCHIVE_OPEN_ERROR;
+    case RuntimeTextId::LaunchError: return LZSFX_TEXT_LAUNCH_ERROR;
+    case RuntimeTextId::InvalidArchive: return LZSFX_TEXT_INVALID_ARCHIVE;
+    case RuntimeTextId::InvalidArchiveCaption: return LZSFX_TEXT_INVALID_ARCHIVE_CAPTION;
+    case RuntimeTextId::OverwriteQuestion: return LZSFX_TEXT_OVERWRITE_QUESTION;
+    case RuntimeTextId::OverwriteCaption: return LZSFX_TEXT_OVERWRITE_CAPTION;
   }
   return "";
 }

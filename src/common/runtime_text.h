@@ -12,6 +12,22 @@ enum class RuntimeTextId : unsigned {
   OutOfMemory = 65415,       // "Mimo paměť"
   FailureReport = 65438,     // "Výjimka %s v modulu %s na %p.\n%s%s"
   FailureCaption = 65439,    // "Chyba aplikace"
+  // The stub's own message boxes, translatable like the texts above.
+  ErrorCaption = 100,           // "Error" (the archive-open and launch messages)
+  ArchiveOpenError = 101,       // "Error opening archive file.\r\nThe file %s cannot be opened for reading."
+  LaunchError = 102,            // "The program could not be started:\r\n%s"
+  InvalidArchive = 103,         // "This is not a valid archive"
+  InvalidArchiveCaption = 104,  // "Archive read error"
+  OverwriteQuestion = 105,      // "%s exists. Overwrite?"
+  OverwriteCaption = 106,       // "File Exists"
+};
+
+// Every text, for a string table made of them.
+inline constexpr RuntimeTextId AllRuntimeTextIds[] = {
+    RuntimeTextId::InvalidInteger,   RuntimeTextId::InvalidFloat,          RuntimeTextId::OutOfMemory,
+    RuntimeTextId::FailureReport,    RuntimeTextId::FailureCaption,        RuntimeTextId::ErrorCaption,
+    RuntimeTextId::ArchiveOpenError, RuntimeTextId::LaunchError,           RuntimeTextId::InvalidArchive,
+    RuntimeTextId::InvalidArchiveCaption, RuntimeTextId::OverwriteQuestion, RuntimeTextId::OverwriteCaption,
 };
 
 // The text in code page 1250, as stored in the resources.

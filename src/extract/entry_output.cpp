@@ -11,6 +11,7 @@
 #include "common/failure.h"
 #include "common/number_text.h"
 #include "common/path_text.h"
+#include "common/runtime_text.h"
 #include "common/stored_date.h"
 #include "extract/extracted_files.h"
 #include "lzhuf/entry_decoder.h"
@@ -22,8 +23,6 @@ namespace lzsfx {
 namespace {
 
 constexpr char InvalidDirectoryMessage[] = "This is not a valid directory name";
-constexpr char OverwriteQuestionSuffix[] = " exists. Overwrite?";
-constexpr char OverwriteCaption[] = "File Exists";
 
 constexpr std::uint16_t ExtractionBufferSize = 4096;  // bytes, both decoder buffers
 
@@ -202,7 +201,8 @@ bool PrepareTarget(std::string_view path, bool overWrite) {
 }
 
 OverwriteAnswer AskOverwrite(std::string_view path) {
-  const int result = platform::ShowMessageBox(platform::UserVisiblePath(path) + OverwriteQuestionSuffix, OverwriteCaption,
+  const int result = platform::ShowMessageBox(FormatRuntimeText(RuntimeTextId::OverwriteQuestion, platform::UserVisiblePath(path)),
+                                              RuntimeText(RuntimeTextId::OverwriteCaption),
                                               platform::MbYesNoCancel | platform::MbIconQuestion);
   if (result == platform::IdNo) return OverwriteAnswer::No;
   if (result == platform::IdCancel) return OverwriteAnswer::Cancel;

@@ -9,6 +9,7 @@
 #include "common/failure.h"
 #include "common/number_text.h"
 #include "common/path_text.h"
+#include "common/runtime_text.h"
 #include "extract/extracted_files.h"
 #include "extract/program_catalog.h"
 #include "platform/files.h"
@@ -17,8 +18,6 @@
 namespace lzsfx {
 namespace {
 
-constexpr char OpenErrorText[] = "Error opening archive file.\r\n";
-constexpr char OpenErrorCaption[] = "Error";
 
 // The archive handle and the entry table belong to one run; they are released however the
 // run ends, also when a failure passes through.
@@ -194,8 +193,8 @@ Text ReadConfigValue(std::string_view section, std::string_view key, std::string
 bool OpenArchive() {
   State.ArchiveHandle = platform::OpenForReading(State.ArchivePath);
   if (State.ArchiveHandle != InvalidFileHandle) return true;
-  platform::ShowMessageBox(OpenErrorText + ("The file " + platform::UserVisiblePath(State.ArchivePath) + " cannot be opened for reading."),
-                           OpenErrorCaption, platform::MbOk | platform::MbIconExclamation);
+  platform::ShowMessageBox(FormatRuntimeText(RuntimeTextId::ArchiveOpenError, platform::UserVisiblePath(State.ArchivePath)),
+                           RuntimeText(RuntimeTextId::ErrorCaption), platform::MbOk | platform::MbIconExclamation);
   return false;
 }
 

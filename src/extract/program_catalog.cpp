@@ -6,6 +6,7 @@
 #include "archive/entry_table.h"
 #include "common/extraction_state.h"
 #include "common/number_text.h"
+#include "common/runtime_text.h"
 #include "platform/files.h"
 #include "platform/system.h"
 
@@ -57,7 +58,8 @@ bool ReadCatalog() {
 }
 
 void ShowInvalidArchiveMessage() {
-  platform::ShowMessageBox(InvalidArchiveText, InvalidArchiveCaption, platform::MbOk | platform::MbIconExclamation);
+  platform::ShowMessageBox(RuntimeText(RuntimeTextId::InvalidArchive), RuntimeText(RuntimeTextId::InvalidArchiveCaption),
+                           platform::MbOk | platform::MbIconExclamation);
 }
 
 }  // namespace lzsfx

@@ -6,21 +6,17 @@
 
 namespace lzsfx {
 
-// What ReadCatalog shows, with no owner window and MB_ICONEXCLAMATION, for a bad catalog.
-inline constexpr const char* InvalidArchiveText = "This is not a valid archive";
-inline constexpr const char* InvalidArchiveCaption = "Archive read error";
-
 // The catalog of the running program. Takes ArchiveOffset from string resource 1
 // (ParseDecimal: its EConvertError passes out, before any file is opened), sets
 // State.ArchivePath to the program's path, and adds one entry line per entry to the entry
 // table. True when the whole catalog was read and IsUsableCatalog holds; State.ArchiveOffset
-// and State.DataStart are then set. False after the message box InvalidArchiveText, also
+// and State.DataStart are then set. False after ShowInvalidArchiveMessage, also
 // when the entry table cannot grow; the lines added before stay in the table for the
 // caller to clear. The program file is closed on every path.
 bool ReadCatalog();
 
-// The one message of a bad catalog: InvalidArchiveText, caption InvalidArchiveCaption, an
-// exclamation mark and an OK button, without an owner window.
+// The one message of a bad catalog: the run-time texts InvalidArchive, caption
+// InvalidArchiveCaption, an exclamation mark and an OK button, without an owner window.
 void ShowInvalidArchiveMessage();
 
 }  // namespace lzsfx

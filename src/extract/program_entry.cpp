@@ -5,6 +5,7 @@
 #include "common/text.h"
 #include "common/extraction_state.h"
 #include "common/failure.h"
+#include "common/runtime_text.h"
 #include "extract/extracted_files.h"
 #include "extract/extraction_driver.h"
 #include "extract/failure_report.h"
@@ -18,8 +19,6 @@ namespace {
 constexpr int ExitNormal = 0;
 constexpr int ExitFailure = 1;
 constexpr int ExitCancelled = 2;
-constexpr char LaunchErrorCaption[] = "Error";
-constexpr char LaunchErrorText[] = "The program could not be started:\r\n";
 
 // Starts the command; a command that does not start is reported, not passed over. With
 // Wait the program's exit code becomes ours.
@@ -27,7 +26,8 @@ int Launch(std::string_view command, const RunOptions& run) {
   std::uint32_t exitCode = ExitNormal;
   const bool started = run.Wait ? platform::LaunchAndWait(command, exitCode) : platform::LaunchCommand(command);
   if (started) return static_cast<int>(exitCode);
-  platform::ShowMessageBox(Text(LaunchErrorText) + command, LaunchErrorCaption, platform::MbOk | platform::MbIconExclamation);
+  platform::ShowMessageBox(FormatRuntimeText(RuntimeTextId::LaunchError, command), RuntimeText(RuntimeTextId::ErrorCaption),
+                           platform::MbOk | platform::MbIconExclamation);
   return ExitFailure;
 }
 

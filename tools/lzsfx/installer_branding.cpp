@@ -55,6 +55,13 @@ constexpr TextSlot TextSlots[] = {
     {"OutOfMemory", TextPlace::StringTable, static_cast<unsigned>(RuntimeTextId::OutOfMemory)},
     {"FailureReport", TextPlace::StringTable, static_cast<unsigned>(RuntimeTextId::FailureReport)},
     {"FailureCaption", TextPlace::StringTable, static_cast<unsigned>(RuntimeTextId::FailureCaption)},
+    {"ErrorCaption", TextPlace::StringTable, static_cast<unsigned>(RuntimeTextId::ErrorCaption)},
+    {"ArchiveOpenError", TextPlace::StringTable, static_cast<unsigned>(RuntimeTextId::ArchiveOpenError)},
+    {"LaunchError", TextPlace::StringTable, static_cast<unsigned>(RuntimeTextId::LaunchError)},
+    {"InvalidArchive", TextPlace::StringTable, static_cast<unsigned>(RuntimeTextId::InvalidArchive)},
+    {"InvalidArchiveCaption", TextPlace::StringTable, static_cast<unsigned>(RuntimeTextId::InvalidArchiveCaption)},
+    {"OverwriteQuestion", TextPlace::StringTable, static_cast<unsigned>(RuntimeTextId::OverwriteQuestion)},
+    {"OverwriteCaption", TextPlace::StringTable, static_cast<unsigned>(RuntimeTextId::OverwriteCaption)},
 };
 
 std::string LowerAscii(std::string_view text) {
