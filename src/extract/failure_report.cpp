@@ -12,7 +12,6 @@ namespace {
 constexpr std::size_t ResourceTextBufferSize = 256;  // bytes
 constexpr std::size_t ProgramPathBufferSize = 260;  // bytes
 constexpr std::size_t MinimumAddressDigits = 8;
-constexpr char AbnormalEndMessage[] = "Abnormal program termination";
 constexpr std::uint32_t WriteAccess = 1;
 constexpr std::uint32_t ExecuteAccess = 8;
 
@@ -86,7 +85,5 @@ void ShowFaultReport(const FaultRecord& fault) {
   const FaultDescription description = DescribeFault(fault);
   ShowReport(description.className, fault.address, description.message);
 }
-
-void ShowAbnormalEndReport() { ShowReport("Exception", nullptr, AbnormalEndMessage); }
 
 }  // namespace lzsfx

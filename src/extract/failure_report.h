@@ -49,8 +49,4 @@ void ShowFailureReport(const char* className, std::string_view message, const vo
 // Shows the report of a fault, at the fault's address.
 void ShowFaultReport(const FaultRecord& fault);
 
-// Shows the report of an end the program did not choose ("Abnormal program termination"):
-// the C++ run-time's end of the program, where the POSIX stub still links it.
-void ShowAbnormalEndReport();
-
 }  // namespace lzsfx

@@ -85,8 +85,7 @@ TEST(DescribeFault, AccessViolationsAndOtherFaults) {
 }
 
 #ifndef _WIN32
-// The two reports a stub shows itself: a raised failure (through the failure handler) and
-// the C++ run-time's end of the program.
+// The report a stub shows itself for a raised failure (through the failure handler).
 TEST(ShowFailureReport, TaskModalStopBoxWithTheFailure) {
   const struct {
     const char* name;
@@ -95,7 +94,6 @@ TEST(ShowFailureReport, TaskModalStopBoxWithTheFailure) {
   } cases[] = {
       {"raised failure", [] { ShowFailureReport("EConvertError", "'x' is no number", nullptr); },
        "EConvertError v modulu"},
-      {"abnormal end", [] { ShowAbnormalEndReport(); }, "Abnormal program termination."},
   };
   for (const auto& row : cases) {
     platform::testing::ScriptMessageBoxAnswers({});

@@ -4,7 +4,9 @@
 # may be in it. The stub's libraries are built without exceptions, its operator new and
 # the C++ library's failure hooks are its own: a member of those archives in the link
 # means some code reached for the C++ run-time again, which brings tens of kilobytes.
-# Prints the archive members that were linked and why, and the stub's size.
+# A Linux stub must moreover be linked statically (no program interpreter), so that it runs
+# whatever C library the system has. Prints the archive members that were linked and why,
+# and the stub's size.
 # Usage: check_stub_link_map.sh STUB.EXE   (exit 77, a skip, when there is no stub yet)
 set -u
 stub=${1:-}
@@ -22,10 +24,18 @@ members=$(awk '/^Archive member included/ {on = 1; next}
 echo "$members" | sed 's/  */ /g; s#[^ ]*/##; s# [^ ]*/# #'
 echo "stub: $(stat -c %s "$stub") bytes"
 
-forbidden=$(grep -E '^[^ ]*lib(stdc\+\+|supc\+\+|gcc_eh)\.a\(' <<<"$members")
+# A static C library (the Linux stub) brings the unwinder for its own stdio clean-up; that
+# one stays, as long as nothing of ours asks for it.
+forbidden=$(grep -E '^[^ ]*lib(stdc\+\+|supc\+\+|gcc_eh)\.a\(' <<<"$members" |
+            grep -vE '^[^ ]*libgcc_eh\.a\([^)]*\) +[^ ]*/(libc|libgcc_eh)\.a\(')
 if [ -n "$forbidden" ]; then
   echo "check_stub_link_map: the stub links the C++ run-time or the unwinder:"
   echo "$forbidden"
   exit 1
 fi
 echo "check_stub_link_map: no member of libstdc++, libsupc++ or libgcc_eh"
+
+if [ "$(head -c 4 "$stub" | od -An -tx1 | tr -d ' \n')" = 7f454c46 ] && readelf -l "$stub" | grep -q "program interpreter"; then
+  echo "check_stub_link_map: the stub is linked dynamically"
+  exit 1
+fi

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <deque>
-#include <map>
+#include <utility>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +15,9 @@ namespace lzsfx::platform::detail {
 struct HookState {
   std::optional<std::string> programPath;
   std::optional<std::string> tempDirectory;
-  std::map<unsigned, std::optional<std::string>> strings;  // nullopt: the string is removed
+  // Replaced strings by id, the latest last; nullopt: the string is removed. A list, not a
+  // map: a tree's code lives in the C++ library, which the stub does not link.
+  std::vector<std::pair<unsigned, std::optional<std::string>>> strings;
   std::optional<std::deque<int>> messageBoxAnswers;
   std::vector<testing::MessageBoxRecord> messageBoxes;
   bool recordLaunches = false;

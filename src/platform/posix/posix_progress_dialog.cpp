@@ -13,7 +13,6 @@
 
 #include <csignal>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -138,12 +137,12 @@ class TerminalProgressDialog final : public ProgressDialog {
   void InvalidateAll() override { DrawStatus(); }
 
   Text ItemText(int item) override {
-    const auto found = texts_.find(item);
-    return found == texts_.end() ? Text() : CutToItemTextBuffer(found->second);
+    return IsItem(item) ? CutToItemTextBuffer(texts_[item]) : Text();
   }
 
   void SetItemText(int item, std::string_view text) override {
-    std::string& current = texts_[item];
+    if (!IsItem(item)) return;  // the window has no such control
+    Text& current = texts_[item];
     if (current == text) return;
     current = text;
     DrawStatus();
@@ -179,8 +178,11 @@ class TerminalProgressDialog final : public ProgressDialog {
     WriteToTerminal(line);
   }
 
+  static constexpr int ItemSlots = CancelButton + 1;  // the controls' ids run from 1
+  static bool IsItem(int item) { return item >= PathLabel && item < ItemSlots; }
+
   bool terminal_;
-  std::map<int, std::string> texts_;
+  Text texts_[ItemSlots];
   struct sigaction previousInterrupt_ {};
 };
 

@@ -1,6 +1,6 @@
 // The string resources of the POSIX stub: a compiled-in table in place of the Windows
 // string table, with the same ids and the same buffer rule as LoadStringA.
-#include <array>
+#include <algorithm>
 #include <optional>
 
 #include "common/runtime_text.h"
@@ -29,13 +29,9 @@ std::string ArchiveOffsetText() {
   return text;
 }
 
-constexpr std::array RuntimeTextIds = {RuntimeTextId::InvalidInteger, RuntimeTextId::InvalidFloat,
-                                       RuntimeTextId::OutOfMemory, RuntimeTextId::FailureReport,
-                                       RuntimeTextId::FailureCaption};
-
 std::optional<std::string> CompiledInString(unsigned id) {
   if (id == ArchiveOffsetId) return ArchiveOffsetText();
-  for (const RuntimeTextId textId : RuntimeTextIds) {
+  for (const RuntimeTextId textId : AllRuntimeTextIds) {
     if (static_cast<unsigned>(textId) == id) return std::string(ConvertedRuntimeText(textId));
   }
   return std::nullopt;
@@ -46,8 +42,8 @@ std::optional<std::string> CompiledInString(unsigned id) {
 Text LoadStringResource(unsigned id, std::size_t bufferSize) {
   if (bufferSize == 0) return {};
   const auto& overrides = detail::Hooks().strings;
-  const auto found = overrides.find(id);
-  std::string text = (found != overrides.end() ? found->second : CompiledInString(id)).value_or("");
+  const auto found = std::find_if(overrides.rbegin(), overrides.rend(), [&](const auto& item) { return item.first == id; });
+  std::string text = (found != overrides.rend() ? found->second : CompiledInString(id)).value_or("");
   if (text.size() > bufferSize - 1) text.resize(bufferSize - 1);
   return Text(text);
 }

@@ -1,19 +1,16 @@
 // The entry point of the POSIX stub: reads the locale settings and runs the program.
 // Like the Windows stub it takes no command-line arguments.
 //
-// A raised failure ends in the failure report and exit code 1 (RunProgram installs it). So
-// do the ends that bypass it: the C++ run-time's end of the program (std::terminate; the
-// POSIX seam still uses the C++ library, which may end the program so) shows the report of
-// an abnormal end, and a processor fault writes one line to the standard error (nothing
-// more is safe inside a signal handler), also when the stack has run out.
+// A raised failure ends in the failure report and exit code 1 (RunProgram installs it). A
+// processor fault, which bypasses it, writes one line to the standard error (nothing more
+// is safe inside a signal handler), also when the stack has run out, and ends with exit
+// code 1 too. Like the Windows stub it links nothing of the C++ run-time, so no end of the
+// program comes from there.
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <exception>
 
-#include "extract/failure_report.h"
 #include "extract/program_entry.h"
 #include "platform/system.h"
 
@@ -55,16 +52,10 @@ void InstallFaultHandlers() {
   for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(signal, &action, nullptr);
 }
 
-[[noreturn]] void ReportTermination() {
-  lzsfx::ShowAbnormalEndReport();
-  std::_Exit(ExitFailure);
-}
-
 }  // namespace
 
 int main() {
   InstallFaultHandlers();
-  std::set_terminate(ReportTermination);
   lzsfx::platform::InitializeLocale();
   return lzsfx::RunProgram();
 }

@@ -20,9 +20,9 @@ void SetProgramPath(std::string windowsPath) { Hooks().programPath = std::move(w
 
 void SetTempDirectory(std::string windowsPath) { Hooks().tempDirectory = std::move(windowsPath); }
 
-void SetStringResource(unsigned id, std::string text) { Hooks().strings[id] = std::move(text); }
+void SetStringResource(unsigned id, std::string text) { Hooks().strings.emplace_back(id, std::move(text)); }
 
-void RemoveStringResource(unsigned id) { Hooks().strings[id] = std::nullopt; }
+void RemoveStringResource(unsigned id) { Hooks().strings.emplace_back(id, std::nullopt); }
 
 void ScriptMessageBoxAnswers(std::vector<int> answers) {
   Hooks().messageBoxAnswers.emplace(answers.begin(), answers.end());
