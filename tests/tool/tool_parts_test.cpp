@@ -15,13 +15,16 @@
 #endif
 
 #include "archive/archive_writer.h"
+#include "archive/configuration_format.h"
 #include "command_line.h"
 #include "entry_extractor.h"
+#include "extract/native_path.h"
 #include "extract/sfx_fixture.h"
 #include "file_date.h"
 #include "input_tree.h"
 #include "installer_builder.h"
 #include "installer_reader.h"
+#include "platform/system.h"
 #include "lzhuf/lzhuf_encoder.h"
 #include "progress_meter.h"
 #include "stub_image.h"
@@ -42,6 +45,21 @@ TEST(Configuration, TextIsTheSectionTheKeysAndAnEmptyLine) {
   options.useDirs = options.overWrite = options.attributes = options.fileDate = false;
   EXPECT_EQ(MakeConfigurationText(options, "", ""),
             "[VESK Configuration]\r\nUseDirs=0\r\nOverWrite=0\r\nAttributes=0\r\nFileDate=0\r\n\r\n");
+}
+
+// The stub's profile reader takes a pair of enclosing quotes away: a value with its own pair
+// is written so that it reads back whole, and any other value as it is.
+TEST(Configuration, ValuesReadBackAsGiven) {
+  const fs::path file = fs::temp_directory_path() /
+                        ("lzsfx-config-quotes-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".ini");
+  BuildOptions options;
+  for (const std::string parameters : {"\"C:\\my files\\a.txt\"", "'x'", "\"a\" b \"c\"", "\"a\" b", "\"", "''", "x \"y\""}) {
+    std::ofstream(file, std::ios::binary) << MakeConfigurationText(options, "'setup.exe'", parameters);
+    const std::string path = CorePath(file);
+    EXPECT_EQ(platform::ReadProfileString(ConfigurationSection, ParametersKey, "", path, ConfigValueBufferSize), parameters);
+    EXPECT_EQ(platform::ReadProfileString(ConfigurationSection, ExecutableKey, "", path, ConfigValueBufferSize), "'setup.exe'");
+  }
+  fs::remove(file);
 }
 
 TEST(Configuration, ParametersWarnOfWhatTheStubLeavesAsItIs) {

@@ -209,13 +209,21 @@ void WriteInstaller(OutputFile& output, FreshStub& stub, const CatalogLayout& la
   output.Write(layout.IntegrityRecord);
 }
 
+// A value as its line holds it. The profile reader takes one pair of matching quotes (' or ")
+// around a value away; a value that has such a pair itself is written inside one more pair
+// of '"', so that every stub, an older one too, reads it back as it was.
+std::string ConfigurationLineValue(std::string_view value) {
+  const bool enclosed = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+  return enclosed ? '"' + std::string(value) + '"' : std::string(value);
+}
+
 }  // namespace
 
 std::string MakeConfigurationText(const BuildOptions& options, const std::string& executable,
                                   const std::string& parameters) {
   std::string text = std::string("[") + ConfigurationSection + "]" + ConfigurationLineEnd;
   auto add = [&](const char* key, std::string_view value) {
-    text.append(key).append("=").append(value).append(ConfigurationLineEnd);
+    text.append(key).append("=").append(ConfigurationLineValue(value)).append(ConfigurationLineEnd);
   };
   add(UseDirsKey, OptionText(options.useDirs));
   add(OverWriteKey, OptionText(options.overWrite));
