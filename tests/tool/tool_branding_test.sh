@@ -5,7 +5,9 @@
 #      probe reads the version information with the Windows calls, `lzsfx list` shows it
 #      all, the CheckSum is right and `lzsfx test` finds the archive through string 1;
 #   2. signed afterwards, it verifies with osslsigncode;
-#   3. with a display, it runs: the started probe reads the installer's own version.
+#   3. with a display, it runs: the started probe reads the installer's own version;
+#   4. with xdotool too, a stub message shows in the texts given: an installer whose
+#      program cannot be started says so in a box with the translated caption.
 # Usage: tool_branding_test.sh WINE_RUN LZSFX_EXE STUB_EXE PROBE_EXE TEXTS_FILE
 set -u
 wine_run=$1 lzsfx_exe=$2 stub=$3 probe=$4 texts=$5
@@ -95,6 +97,29 @@ if [ -n "${DISPLAY:-}" ]; then
   [ "$(tr -d '\r' <"$unix_temp/version-report.txt" 2>/dev/null)" = "$expected" ] ||
     fail "the started probe read: $(cat "$unix_temp/version-report.txt" 2>/dev/null)"
   rm -f "$unix_temp/version-report.txt" "$unix_temp/probe.exe"
+
+  if command -v xdotool >/dev/null; then
+    mkdir broken && printf 'no program' >broken/notes.exe
+    cat >cs.txt <<'TEXTS'
+ErrorCaption=Spusteni selhalo
+LaunchError=Program nelze spustit:\n%s
+TEXTS
+    lzsfx create -q -o broken.exe --stub "$(winpath "$stub")" --texts cs.txt --exec notes.exe broken ||
+      fail "create with translated texts"
+    "$wine_run" broken.exe &
+    stub_pid=$!
+    window=$(timeout 60 xdotool search --sync --name "^Spusteni selhalo$" | head -n1)
+    if [ -n "$window" ]; then
+      xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+      xdotool key Return
+    else
+      fail "no message box with the translated caption"
+    fi
+    wait $stub_pid
+    status=$?
+    [ $status = 1 ] || fail "a program that cannot be started: exit code $status"
+    rm -f "$unix_temp/notes.exe"
+  fi
 else
   echo "no DISPLAY: the run under wine is not tested"
 fi
