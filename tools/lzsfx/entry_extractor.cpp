@@ -42,7 +42,8 @@ std::string MakeFolders(DestinationFolder& destination, const std::string& relat
 // Clears the way for a file entry: an existing name is kept, or with overwriting removed
 // itself. Gives the problem, empty when the name is free. A name planted after this
 // check makes the exclusive create fail; it is never written through.
-std::string ClearTheName(DestinationFolder& destination, const std::string& relative, const ExtractOptions& options) {
+std::string ClearTheName(DestinationFolder& destination, const std::string& relative,
+                         const ExtractCommandOptions& options) {
   const NameKind existing = destination.KindOf(relative);
   if (existing == NameKind::Missing) return {};
   if (!options.overwrite) return "exists already (use --force to replace it)";
@@ -53,7 +54,7 @@ std::string ClearTheName(DestinationFolder& destination, const std::string& rela
 
 // Writes one file entry; gives the problem, empty when it was written.
 std::string WriteFileEntry(const Installer& installer, std::size_t index, DestinationFolder& destination,
-                           const std::string& relative, const ExtractOptions& options) {
+                           const std::string& relative, const ExtractCommandOptions& options) {
   if (std::string problem = ClearTheName(destination, relative, options); !problem.empty()) return problem;
   platform::NewFile file;
   if (const std::error_code error = destination.CreateNewFile(relative, file)) {
@@ -107,7 +108,8 @@ std::string EntryRelativePath(const std::string& utf8Name) {
   return refused ? std::string() : relative;
 }
 
-std::size_t ExtractInstaller(const Installer& installer, const ExtractOptions& options, const ProblemReport& report) {
+std::size_t ExtractInstaller(const Installer& installer, const ExtractCommandOptions& options,
+                             const ProblemReport& report) {
   std::size_t problems = 0;
   auto fail = [&](const std::string& name, const std::string& problem) {
     ++problems;

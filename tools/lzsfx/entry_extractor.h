@@ -22,14 +22,17 @@
 
 namespace lzsfx::tool {
 
-struct ExtractOptions {
+// What `lzsfx extract` was told: where to, and whether names in the way are replaced
+// (--force). Not the stub's ExtractionOptions, which are an entry's configuration flags.
+struct ExtractCommandOptions {
   std::filesystem::path destination;
   bool overwrite = false;
 };
 
 // Reports each problem through report(name, problem); gives the number of problems.
 using ProblemReport = std::function<void(const std::string& name, const std::string& problem)>;
-std::size_t ExtractInstaller(const Installer& installer, const ExtractOptions& options, const ProblemReport& report);
+std::size_t ExtractInstaller(const Installer& installer, const ExtractCommandOptions& options,
+                             const ProblemReport& report);
 
 // The path of a stored Name below the destination, UTF-8 with '/' between its components
 // (empty and "." components dropped); empty when the Name is unsafe or names the

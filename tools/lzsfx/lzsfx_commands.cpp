@@ -439,7 +439,7 @@ int RunExtract(const CommandContext& context) {
   if (IsDamaged(installer.integrity)) {
     throw ToolError(file + ": " + DescribeIntegrityStatus(installer.integrity.Status) + "; nothing extracted");
   }
-  ExtractOptions options;
+  ExtractCommandOptions options;
   options.destination = PathFromArgument(line.Value("output").value_or("."));
   options.overwrite = line.Has("force");
   const std::size_t problems = ExtractInstaller(installer, options, [&](const std::string& name, const std::string& problem) {
