@@ -5,8 +5,8 @@
 #include <bit>
 #include <cstring>
 #include <limits>
-#include <stdexcept>
 
+#include "common/failure.h"
 #include "lzhuf/lzhuf_model.h"
 
 namespace lzsfx {
@@ -477,7 +477,7 @@ void LzhufEncoder::Impl::Slide() {
 }
 
 void LzhufEncoder::Impl::Write(const std::uint8_t* data, std::size_t size) {
-  if (finished_) throw std::logic_error("LzhufEncoder::Write after Finish");
+  if (finished_) Raise<Exception>("LzhufEncoder::Write after Finish");
   input_bytes += size;
   while (size > 0) {
     if (end_ == BufferSize) {
@@ -493,7 +493,7 @@ void LzhufEncoder::Impl::Write(const std::uint8_t* data, std::size_t size) {
 }
 
 void LzhufEncoder::Impl::Finish() {
-  if (finished_) throw std::logic_error("LzhufEncoder::Finish called twice");
+  if (finished_) Raise<Exception>("LzhufEncoder::Finish called twice");
   finished_ = true;
   ParseBlock(end_ - cursor_);
   EndUnambiguously();
@@ -517,7 +517,7 @@ void LzhufEncoder::Impl::EndUnambiguously() {
     if (TryEndings(first)) return;
     if (first == 0) break;
   }
-  throw std::logic_error("LzhufEncoder: no unambiguous ending for the stream");
+  Raise<Exception>("LzhufEncoder: no unambiguous ending for the stream");
 }
 
 // Tries the parse of steps_[first..] as it is, then with one step replaced: a match split

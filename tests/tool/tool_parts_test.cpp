@@ -215,7 +215,7 @@ class HostileInstallers : public FolderTest {
 
   fs::path Write(const std::vector<CatalogEntry>& entries, const Bytes& data) {
     const fs::path path = directory_ / "installer";
-    test_fixture::WriteWholeFile(path.string(), test_fixture::Assemble(testing_stubs::MakeElf(true), {entries, {data}}));
+    test_fixture::WriteWholeFile(path.string(), test_fixture::Assemble(testing_stubs::MakeElf(true), {entries, {data}, {}}));
     return path;
   }
 };
