@@ -3,6 +3,7 @@
 #include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "common/failure.h"
@@ -47,85 +48,105 @@ std::size_t SkipBlanks(std::string_view text, std::size_t pos) {
 
 // The exact decimal digits of a finite, non-zero magnitude, and the exponent x of its
 // first digit (d.ddd x 10^x). The value is m x 2^e with a 64-bit m; it is written as the
-// integer m x 2^e, or m x 5^-e shifted by -e decimal places, in base-10^9 limbs. Exact
+// integer m x 2^e, or m x 5^-e shifted by -e decimal places, in base-10^4 limbs. Exact
 // for every value, and small: the stub carries no general float formatter.
 struct DecimalDigits {
   Text digits;
   int exponent;
 };
 
+// Limbs of four decimal digits, so that a limb times a factor below 2^18, plus the carry,
+// stays within 32 bits: the 32-bit stub then needs no 64-bit division from the compiler's
+// library.
 class BigDecimal {
  public:
+  static constexpr std::uint32_t FactorLimit = std::uint32_t{1} << 18;
+
   explicit BigDecimal(std::uint64_t value) {
-    do {
-      Push(static_cast<std::uint32_t>(value % LimbBase));
-      value /= LimbBase;
-    } while (value != 0);
+    constexpr int ChunkBits = 16;
+    for (int shift = 64 - ChunkBits; shift >= 0; shift -= ChunkBits) {
+      MultiplyAdd(std::uint32_t{1} << ChunkBits, static_cast<std::uint32_t>(value >> shift) & 0xFFFF);
+    }
   }
 
-  void Multiply(std::uint32_t factor) {  // factor < 2^30, so no limb product overflows
-    std::uint64_t carry = 0;
-    for (std::size_t i = 0; i < count_; ++i) {
-      std::uint32_t& limb = limbs_[i];
-      const std::uint64_t product = std::uint64_t{limb} * factor + carry;
-      limb = static_cast<std::uint32_t>(product % LimbBase);
-      carry = product / LimbBase;
-    }
-    for (; carry != 0; carry /= LimbBase) Push(static_cast<std::uint32_t>(carry % LimbBase));
-  }
+  void Multiply(std::uint32_t factor) { MultiplyAdd(factor, 0); }
 
   Text Digits() const {
     Text text;
     text.reserve(count_ * LimbDigits);
     for (std::size_t i = count_; i-- > 0;) {
       char part[LimbDigits];
-      const std::size_t length = static_cast<std::size_t>(std::to_chars(part, part + LimbDigits, limbs_[i]).ptr - part);
-      if (i + 1 < count_) text.append(LimbDigits - length, '0');
-      text.append(std::string_view(part, length));
+      std::uint32_t limb = limbs_[i];
+      for (std::size_t k = LimbDigits; k-- > 0; limb /= 10) part[k] = static_cast<char>('0' + limb % 10);
+      text.append(std::string_view(part, LimbDigits));
     }
+    text.erase(0, text.view().find_first_not_of('0'));  // the top limb's leading zeros
     return text;
   }
 
  private:
-  static constexpr std::uint32_t LimbBase = 1000000000;
-  static constexpr std::size_t LimbDigits = 9;
+  static constexpr std::uint32_t LimbBase = 10000;
+  static constexpr std::size_t LimbDigits = 4;
   // 2^16384 has 4933 decimal digits; 5^16509, the most a subnormal's fraction is multiplied
-  // by, has 11539: at most 1283 limbs either way.
-  static constexpr std::size_t MaxLimbs = 1290;
+  // by, has 11539: at most 2885 limbs either way.
+  static constexpr std::size_t MaxLimbs = 2890;
+
+  // this = this x factor + addend, both below FactorLimit.
+  void MultiplyAdd(std::uint32_t factor, std::uint32_t addend) {
+    assert(factor < FactorLimit && addend < FactorLimit);
+    std::uint32_t carry = addend;  // stays below FactorLimit
+    for (std::size_t i = 0; i < count_; ++i) {
+      const std::uint32_t product = limbs_[i] * factor + carry;
+      limbs_[i] = static_cast<std::uint16_t>(product % LimbBase);
+      carry = product / LimbBase;
+    }
+    for (; carry != 0; carry /= LimbBase) Push(carry % LimbBase);
+  }
 
   void Push(std::uint32_t limb) {
     assert(count_ < MaxLimbs);
-    limbs_[count_++] = limb;
+    limbs_[count_++] = static_cast<std::uint16_t>(limb);
   }
 
-  std::uint32_t limbs_[MaxLimbs];  // least significant first
+  std::uint16_t limbs_[MaxLimbs];  // least significant first
   std::size_t count_ = 0;
 };
 
+// The significand and binary exponent of a finite, non-zero magnitude (m x 2^e), read
+// from the x87 format's bytes, which the static_assert above guarantees: the stub links
+// no frexp.
+void SplitMagnitude(long double magnitude, std::uint64_t& significand, int& binaryExponent) {
+  constexpr int ExponentBias = 16383;
+  constexpr int FractionBits = 63;  // below the explicit integer bit
+  constexpr std::uint16_t ExponentMask = 0x7FFF;
+  unsigned char bytes[sizeof magnitude];
+  std::memcpy(bytes, &magnitude, sizeof magnitude);
+  std::uint16_t signAndExponent = 0;
+  std::memcpy(&significand, bytes, sizeof significand);
+  std::memcpy(&signAndExponent, bytes + sizeof significand, sizeof signAndExponent);
+  const int biased = signAndExponent & ExponentMask;
+  binaryExponent = (biased == 0 ? 1 : biased) - ExponentBias - FractionBits;  // denormals: exponent 0 as 1
+}
+
 DecimalDigits ExactDigits(long double magnitude) {
-  constexpr int SignificandBits = 64;
-  constexpr int PowerStep = 12;                       // 2^12 and 5^12 stay below 2^30
-  constexpr std::uint32_t PowerOfFiveStep = 244140625;  // 5^12
+  constexpr int TwoStep = 17;                                 // 2^17 < BigDecimal::FactorLimit
+  constexpr int FiveStep = 7;                                 // 5^7 < BigDecimal::FactorLimit
+  constexpr std::uint32_t PowersOfFive[FiveStep + 1] = {1, 5, 25, 125, 625, 3125, 15625, 78125};
+  std::uint64_t significand = 0;
   int binaryExponent = 0;
-  auto significand = static_cast<std::uint64_t>(std::ldexp(std::frexp(magnitude, &binaryExponent), SignificandBits));
-  binaryExponent -= SignificandBits;
+  SplitMagnitude(magnitude, significand, binaryExponent);
   while ((significand & 1) == 0) {
     significand >>= 1;
     ++binaryExponent;
   }
   BigDecimal number(significand);
   int decimalShift = 0;
-  for (int left = binaryExponent; left > 0; left -= PowerStep) {
-    number.Multiply(std::uint32_t{1} << (left < PowerStep ? left : PowerStep));
+  for (int left = binaryExponent; left > 0; left -= TwoStep) {
+    number.Multiply(std::uint32_t{1} << (left < TwoStep ? left : TwoStep));
   }
-  for (int left = -binaryExponent; left > 0; left -= PowerStep) {
-    const int step = left < PowerStep ? left : PowerStep;
-    std::uint32_t factor = PowerOfFiveStep;
-    if (step < PowerStep) {
-      factor = 1;
-      for (int i = 0; i < step; ++i) factor *= 5;
-    }
-    number.Multiply(factor);
+  for (int left = -binaryExponent; left > 0; left -= FiveStep) {
+    const int step = left < FiveStep ? left : FiveStep;
+    number.Multiply(PowersOfFive[step]);
     decimalShift -= step;
   }
   DecimalDigits out{number.Digits(), 0};

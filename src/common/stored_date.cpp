@@ -1,19 +1,18 @@
 #include "common/stored_date.h"
 
-#include <cmath>
 
 namespace lzsfx {
 namespace {
 
 constexpr std::int64_t SecondsPerDay = 86'400;
-constexpr std::int64_t MillisecondsPerDay = 86'400'000;
+constexpr std::int32_t MillisecondsPerDay = 86'400'000;
 constexpr long double MillisecondsPerDayFloat = 86'400'000.0L;
 // Day 0, 1899-12-30, counted in days from 1970-01-01.
-constexpr std::int64_t DayZeroFromEpoch = -25'569;
+constexpr std::int32_t DayZeroFromEpoch = -25'569;
 constexpr int FirstDosYear = 1980;
 constexpr int LastDosYear = 2099;
 // Day counts just outside the stored years: the range check runs before any conversion,
-// so the millisecond count below cannot overflow.
+// so the millisecond count below cannot overflow, and the day number fits 32 bits.
 constexpr long double BeforeFirstStoredDay = -109'206;  // 1600-12-31
 constexpr long double AfterLastStoredDay = 2'958'466;   // 10000-01-01
 
@@ -25,9 +24,9 @@ struct CivilDay {
 
 // Days since 1970-01-01 to the proleptic Gregorian calendar and back (the well-known era
 // algorithms: 400-year eras of 146097 days, years starting in March).
-CivilDay CivilFromDays(std::int64_t days) {
+CivilDay CivilFromDays(std::int32_t days) {
   days += 719'468;
-  const std::int64_t era = (days >= 0 ? days : days - 146'096) / 146'097;
+  const std::int32_t era = (days >= 0 ? days : days - 146'096) / 146'097;
   const auto dayOfEra = static_cast<unsigned>(days - era * 146'097);
   const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36'524 - dayOfEra / 146'096) / 365;
   const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
@@ -55,15 +54,31 @@ int DaysInMonth(int year, int month) {
   return Days[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
 }
 
+// The nearest integer, halves away from zero (llround's rule), for |value| < 2^62. The
+// truncating conversion and the subtraction are exact, so no rounding mode is involved;
+// done here because the stub links no floating-point library.
+std::int64_t RoundHalfAwayFromZero(long double value) {
+  std::int64_t whole = static_cast<std::int64_t>(value);
+  const long double fraction = value - static_cast<long double>(whole);
+  if (fraction >= 0.5L) ++whole;
+  if (fraction <= -0.5L) --whole;
+  return whole;
+}
+
 }  // namespace
 
 std::optional<DateTime> DateTimeFromDayCount(long double days) {
   // Hostile catalogs: NaN fails both comparisons.
   if (!(days > BeforeFirstStoredDay && days < AfterLastStoredDay)) return std::nullopt;
-  const auto milliseconds = static_cast<std::int64_t>(std::llround(days * MillisecondsPerDayFloat));
-  // Floor division: a negative count is a day before 1899-12-30 plus a positive time of day.
-  std::int64_t wholeDays = milliseconds / MillisecondsPerDay;
-  std::int64_t millisecondOfDay = milliseconds % MillisecondsPerDay;
+  const std::int64_t milliseconds = RoundHalfAwayFromZero(days * MillisecondsPerDayFloat);
+  // The whole days without a 64-bit division, which the 32-bit stub would take from the
+  // compiler's library: the quotient in extended precision is off by far less than the
+  // 1/86400000 that separates a non-integral quotient from the next integer, so its
+  // truncation is exact. Then the floor: a negative count is a day before 1899-12-30 plus
+  // a positive time of day.
+  auto wholeDays =
+      static_cast<std::int32_t>(static_cast<long double>(milliseconds) / MillisecondsPerDayFloat);
+  auto millisecondOfDay = static_cast<std::int32_t>(milliseconds - std::int64_t{wholeDays} * MillisecondsPerDay);
   if (millisecondOfDay < 0) {
     millisecondOfDay += MillisecondsPerDay;
     --wholeDays;
@@ -72,7 +87,7 @@ std::optional<DateTime> DateTimeFromDayCount(long double days) {
   if (civil.Year < FirstStoredYear || civil.Year > LastStoredYear) return std::nullopt;
   const auto second = static_cast<int>(millisecondOfDay / 1000);
   return DateTime{civil.Year,   civil.Month, civil.Day, second / 3600, second / 60 % 60, second % 60,
-                  static_cast<int>(millisecondOfDay % 1000)};
+                  millisecondOfDay % 1000};
 }
 
 long double DayCountFromDateTime(const DateTime& time) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "common/failure.h"
 #include "common/number_text.h"
@@ -95,6 +96,12 @@ TEST(FormatGeneral, WritesFifteenSignificantDigits) {
       {-100000000000000.5L, "-100000000000001"},
       {1.5e300L, "1.5E300"},
       {2.5e-300L, "2.5E-300"},
+      // The extremes of the format: every one of the 64 significand bits, the largest
+      // finite value, the smallest normal and the smallest subnormal.
+      {18446744073709551615.0L, "1.84467440737096E19"},
+      {std::numeric_limits<long double>::max(), "1.18973149535723E4932"},
+      {std::numeric_limits<long double>::min(), "3.36210314311209E-4932"},
+      {std::numeric_limits<long double>::denorm_min(), "3.64519953188247E-4951"},
   };
   for (const auto& row : rows) EXPECT_EQ(FormatGeneral(row.value), row.text);
 }

@@ -10,6 +10,7 @@ namespace lzsfx {
 namespace {
 
 constexpr long double SecondsPerDay = 86'400;
+constexpr long double MillisecondsPerDay = 86'400'000;
 
 long double DayAt(long double day, int hour, int minute, int second) {
   return day + (hour * 3600 + minute * 60 + second) / SecondsPerDay;
@@ -59,6 +60,12 @@ TEST(DateTimeFromDayCount, SplitsDayCountsIntoCalendarFields) {
       {-109205, {1601, 1, 1, 0, 0, 0, 0}},
       {2958465.5L, {9999, 12, 31, 12, 0, 0, 0}},
       {DayAt(36526, 23, 59, 59) + 0.75L / SecondsPerDay, {2000, 1, 1, 23, 59, 59, 750}},
+      {2958465.99999999L, {9999, 12, 31, 23, 59, 59, 999}},  // the last stored millisecond
+      // Near day 0 from below: a rounded count of 0 is day 0, and half a millisecond
+      // before it rounds away from zero into the day before.
+      {-0.1L / MillisecondsPerDay, {1899, 12, 30, 0, 0, 0, 0}},
+      {-0.5L / MillisecondsPerDay, {1899, 12, 29, 23, 59, 59, 999}},
+      {-36522.75L, {1799, 12, 31, 6, 0, 0, 0}},
   };
   for (const auto& row : rows) {
     const std::optional<DateTime> time = DateTimeFromDayCount(row.days);
@@ -68,7 +75,9 @@ TEST(DateTimeFromDayCount, SplitsDayCountsIntoCalendarFields) {
       EXPECT_EQ(DayCountFromDateTime(*time), DayCountFromDateTime(row.expected));
     }
   }
-  for (long double noDate : {-109206.0L, 2958466.0L, 1e300L, std::numeric_limits<long double>::quiet_NaN(),
+  // The first and last stored days' neighbours: 1600-12-31 12:00, and a count that rounds
+  // up to 10000-01-01.
+  for (long double noDate : {-109205.5L, 2958465.999999999999L, -109206.0L, 2958466.0L, 1e300L, std::numeric_limits<long double>::quiet_NaN(),
                              std::numeric_limits<long double>::infinity()}) {
     EXPECT_FALSE(DateTimeFromDayCount(noDate)) << static_cast<double>(noDate);
   }
