@@ -25,12 +25,36 @@ ExtendedBytes Pack(std::uint64_t significand, std::uint16_t signAndExponent) {
   return bytes;
 }
 
+constexpr int HalfBits = 32;
+constexpr long double TwoToHalfBits = 4294967296.0L;         // 2^32
+constexpr long double TwoToMinusHalfBits = 1 / TwoToHalfBits;  // exact
+
+// value x 2^exponent, as ldexp gives it: multiplications by powers of two, each exact while
+// the result is one the format holds. Written here because the stub links no ldexp.
+long double ScaleByPowerOfTwo(long double value, int exponent) {
+  for (; exponent >= HalfBits; exponent -= HalfBits) value *= TwoToHalfBits;
+  for (; exponent <= -HalfBits; exponent += HalfBits) value *= TwoToMinusHalfBits;
+  const auto rest = static_cast<long double>(std::uint64_t{1} << (exponent < 0 ? -exponent : exponent));
+  return exponent < 0 ? value / rest : value * rest;
+}
+
+// The exponent e of a finite, non-zero magnitude with magnitude = fraction x 2^e and
+// fraction in [0.5, 1), as frexp gives it; found by exact scaling.
+int BinaryExponent(long double magnitude) {
+  int exponent = 0;
+  for (; magnitude >= TwoToHalfBits; exponent += HalfBits) magnitude *= TwoToMinusHalfBits;
+  for (; magnitude < TwoToMinusHalfBits; exponent -= HalfBits) magnitude *= TwoToHalfBits;
+  for (; magnitude >= 1; ++exponent) magnitude *= 0.5L;
+  for (; magnitude < 0.5L; --exponent) magnitude *= 2;
+  return exponent;
+}
+
 // The integer value of a long double in [0, 2^64); exact for integral inputs. Split in two
 // halves so that no conversion relies on long double holding 64 bits.
 std::uint64_t ToUnsigned64(long double integral) {
-  const long double high = std::floor(std::ldexp(integral, -32));
-  const long double low = integral - std::ldexp(high, 32);
-  return (static_cast<std::uint64_t>(high) << 32) | static_cast<std::uint64_t>(low);
+  const auto high = static_cast<std::uint64_t>(integral * TwoToMinusHalfBits);  // truncates: the floor
+  const long double low = integral - static_cast<long double>(high) * TwoToHalfBits;
+  return (high << HalfBits) | static_cast<std::uint64_t>(low);
 }
 
 }  // namespace
@@ -41,16 +65,17 @@ ExtendedBytes EncodeExtended(long double value) {
   if (std::isinf(value)) return Pack(IntegerBit, sign | MaxBiasedExponent);
   if (value == 0) return Pack(0, sign);
 
-  int exponent = 0;  // |value| = fraction * 2^exponent, fraction in [0.5, 1)
-  const long double fraction = std::frexp(std::fabs(value), &exponent);
+  const long double magnitude = std::fabs(value);
+  const int exponent = BinaryExponent(magnitude);  // magnitude = fraction x 2^exponent, fraction in [0.5, 1)
   const int biased = exponent - 1 + ExponentBias;
   if (biased <= 0) {
     // Too small for a normal number: a denormal with exponent field 0. Only a long double
     // of 80 bits reaches this, and it holds such a value exactly.
-    return Pack(ToUnsigned64(std::ldexp(std::fabs(value), ScaleOffset - 1)), sign);
+    return Pack(ToUnsigned64(ScaleByPowerOfTwo(magnitude, ScaleOffset - 1)), sign);
   }
   if (biased >= MaxBiasedExponent) return Pack(IntegerBit, sign | MaxBiasedExponent);
-  return Pack(ToUnsigned64(std::ldexp(fraction, SignificandBits)), sign | static_cast<std::uint16_t>(biased));
+  return Pack(ToUnsigned64(ScaleByPowerOfTwo(magnitude, SignificandBits - exponent)),
+              sign | static_cast<std::uint16_t>(biased));
 }
 
 long double DecodeExtended(const ExtendedBytes& bytes) {
@@ -67,9 +92,9 @@ long double DecodeExtended(const ExtendedBytes& bytes) {
   } else {
     // Two halves, each exact in any long double; their sum is rounded once.
     const int scale = (exponent == 0 ? 1 : exponent) - ScaleOffset;
-    const long double high = std::ldexp(static_cast<long double>(significand >> 32), 32);
+    const long double high = static_cast<long double>(significand >> HalfBits) * TwoToHalfBits;
     const long double low = static_cast<long double>(significand & 0xFFFFFFFFu);
-    magnitude = std::ldexp(high + low, scale);
+    magnitude = ScaleByPowerOfTwo(high + low, scale);
   }
   return negative ? -magnitude : magnitude;
 }

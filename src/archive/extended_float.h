@@ -2,8 +2,8 @@
 // 64-bit significand with an explicit integer bit, bytes 8-9 the sign (top bit) and the
 // 15-bit exponent biased by 16383, all little-endian.
 //
-// Both directions work from the value with frexp/ldexp-style arithmetic, never by copying
-// the bytes of a long double, so they give the same results on every compiler, also where
+// Both directions work from the value with frexp/ldexp-style arithmetic (exact scaling by
+// powers of two), never by copying the bytes of a long double, so they give the same results on every compiler, also where
 // long double has only 64 bits (the significand is then rounded once, to nearest, when
 // decoded).
 #pragma once

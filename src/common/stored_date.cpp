@@ -4,7 +4,7 @@
 namespace lzsfx {
 namespace {
 
-constexpr std::int64_t SecondsPerDay = 86'400;
+constexpr std::int32_t SecondsPerDay = 86'400;
 constexpr std::int32_t MillisecondsPerDay = 86'400'000;
 constexpr long double MillisecondsPerDayFloat = 86'400'000.0L;
 // Day 0, 1899-12-30, counted in days from 1970-01-01.
@@ -37,14 +37,14 @@ CivilDay CivilFromDays(std::int32_t days) {
   return {year, month, day};
 }
 
-std::int64_t DaysFromCivil(int year, int month, int day) {
+std::int32_t DaysFromCivil(int year, int month, int day) {
   year -= month <= 2 ? 1 : 0;
-  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const std::int32_t era = (year >= 0 ? year : year - 399) / 400;
   const auto yearOfEra = static_cast<unsigned>(year - era * 400);
   const auto shiftedMonth = static_cast<unsigned>(month > 2 ? month - 3 : month + 9);
   const unsigned dayOfYear = (153 * shiftedMonth + 2) / 5 + static_cast<unsigned>(day) - 1;
   const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146'097 + static_cast<std::int64_t>(dayOfEra) - 719'468;
+  return era * 146'097 + static_cast<std::int32_t>(dayOfEra) - 719'468;
 }
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -65,24 +65,36 @@ std::int64_t RoundHalfAwayFromZero(long double value) {
   return whole;
 }
 
+struct FloorQuotient {
+  std::int64_t Quotient;
+  std::int32_t Remainder;  // 0 <= Remainder < divisor
+};
+
+// Floor division (a negative count is a day before 1899-12-30 plus a positive time of
+// day) without a 64-bit division, which the 32-bit stub would take from the compiler's
+// library. The quotient in 64-bit-significand floating point is off by less than
+// |dividend| x 2^-64 / divisor < 1/divisor, the least distance from a quotient that is no
+// integer to the next integer, so its truncation is exact for every 64-bit dividend.
+FloorQuotient FloorDivide(std::int64_t dividend, std::int32_t divisor) {
+  auto quotient =
+      static_cast<std::int64_t>(static_cast<long double>(dividend) / static_cast<long double>(divisor));
+  auto remainder = static_cast<std::int32_t>(dividend - quotient * divisor);
+  if (remainder < 0) {
+    remainder += divisor;
+    --quotient;
+  }
+  return {quotient, remainder};
+}
+
 }  // namespace
 
 std::optional<DateTime> DateTimeFromDayCount(long double days) {
   // Hostile catalogs: NaN fails both comparisons.
   if (!(days > BeforeFirstStoredDay && days < AfterLastStoredDay)) return std::nullopt;
   const std::int64_t milliseconds = RoundHalfAwayFromZero(days * MillisecondsPerDayFloat);
-  // The whole days without a 64-bit division, which the 32-bit stub would take from the
-  // compiler's library: the quotient in extended precision is off by far less than the
-  // 1/86400000 that separates a non-integral quotient from the next integer, so its
-  // truncation is exact. Then the floor: a negative count is a day before 1899-12-30 plus
-  // a positive time of day.
-  auto wholeDays =
-      static_cast<std::int32_t>(static_cast<long double>(milliseconds) / MillisecondsPerDayFloat);
-  auto millisecondOfDay = static_cast<std::int32_t>(milliseconds - std::int64_t{wholeDays} * MillisecondsPerDay);
-  if (millisecondOfDay < 0) {
-    millisecondOfDay += MillisecondsPerDay;
-    --wholeDays;
-  }
+  const FloorQuotient whole = FloorDivide(milliseconds, MillisecondsPerDay);
+  const auto wholeDays = static_cast<std::int32_t>(whole.Quotient);
+  const std::int32_t millisecondOfDay = whole.Remainder;
   const CivilDay civil = CivilFromDays(wholeDays + DayZeroFromEpoch);
   if (civil.Year < FirstStoredYear || civil.Year > LastStoredYear) return std::nullopt;
   const auto second = static_cast<int>(millisecondOfDay / 1000);
@@ -138,14 +150,9 @@ std::optional<DateTime> UnpackDosDateTime(std::uint32_t packed) {
 }
 
 long double DayCountFromEpochSeconds(std::int64_t seconds) {
-  std::int64_t days = seconds / SecondsPerDay;
-  std::int64_t secondOfDay = seconds % SecondsPerDay;
-  if (secondOfDay < 0) {
-    secondOfDay += SecondsPerDay;
-    --days;
-  }
-  return static_cast<long double>(days - DayZeroFromEpoch) +
-         static_cast<long double>(secondOfDay) / static_cast<long double>(SecondsPerDay);
+  const FloorQuotient days = FloorDivide(seconds, SecondsPerDay);
+  return static_cast<long double>(days.Quotient - DayZeroFromEpoch) +
+         static_cast<long double>(days.Remainder) / static_cast<long double>(SecondsPerDay);
 }
 
 }  // namespace lzsfx

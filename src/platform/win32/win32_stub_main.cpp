@@ -11,6 +11,7 @@
 // stub links no C++ run-time that could end the program another way.
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdlib>
 
 #include "extract/failure_report.h"
@@ -38,11 +39,27 @@ LONG WINAPI ReportFault(EXCEPTION_POINTERS* pointers) {
 
 }  // namespace
 
-// The static constructors (GCC's list, run by libgcc) register their destructors here, as
-// with the run-time's start-up code: in the C library's exit list, which exit() runs.
+// The static constructors register their destructors here, as with the run-time's
+// start-up code: in the C library's exit list, which exit() runs.
 extern "C" int atexit(void (*function)()) { return _onexit(reinterpret_cast<_onexit_t>(function)) != nullptr ? 0 : -1; }
 
-extern "C" void __main();
+// GCC's list of static constructors, which the linker lays out as a count (-1: unknown),
+// the constructors and a terminating null.
+extern "C" void (*__CTOR_LIST__[])();
+
+namespace {
+
+// Runs the static constructors last to first, as the run-time's __main does; written here
+// because __main comes with unwind tables that cost the stub a section of its own. The
+// destructor list that __main would also register is empty: the constructors register
+// their destructors with atexit.
+void RunStaticConstructors() {
+  std::size_t count = 0;
+  while (__CTOR_LIST__[count + 1] != nullptr) ++count;
+  for (; count > 0; --count) __CTOR_LIST__[count]();
+}
+
+}  // namespace
 
 // The process's entry point (the linker's --entry). The system calls it with the stack
 // aligned to four bytes only.
@@ -51,7 +68,7 @@ extern "C" [[noreturn]] __attribute__((force_align_arg_pointer)) void StubStartu
   // nearest. The system starts a process with 53-bit precision, and the progress figures
   // and stored dates are worked out in extended precision.
   __asm__ volatile("fninit");
-  __main();
+  RunStaticConstructors();
   SetUnhandledExceptionFilter(ReportFault);
   lzsfx::platform::InitializeLocale();
   std::exit(lzsfx::RunProgram());
