@@ -38,7 +38,9 @@ target_compile_options(lzsfx_stub_flags INTERFACE -fno-exceptions -fno-rtti -fno
 #
 # A library the stub links (STUB) is built a second time as <name>_stub, with the stub's
 # flags and from its sources less BUILDER_SOURCES (what only the builder and the tests
-# use); it links the _stub form of each library of ours it depends on.
+# use); it links the _stub form of each library of ours it depends on. On Windows the
+# _stub forms are compiled for link-time optimisation, so that the stub program drops and
+# inlines across them (lzsfx_stub_program).
 function(lzsfx_library name)
   cmake_parse_arguments(ARG "STUB" "" "SOURCES;BUILDER_SOURCES;DEPENDS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES} ${ARG_BUILDER_SOURCES})
@@ -56,23 +58,31 @@ function(lzsfx_library name)
     add_library(${name}_stub STATIC ${ARG_SOURCES})
     target_include_directories(${name}_stub PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name}_stub PUBLIC lzsfx_flags lzsfx_stub_flags ${stub_depends})
+    set_property(TARGET ${name}_stub PROPERTY INTERPROCEDURAL_OPTIMIZATION ${WIN32})
   endif()
 endfunction()
 
 # Declares a program linked as the stub is: from the _stub form of the libraries and the
 # stub's run-time (operator new on the system heap), on Windows with the stub's resources
 # and its own entry point instead of the C run-time's start-up code (win32_stub_main.cpp);
-# its link map (lzsfx-stub.map beside it) shows where every byte comes from.
+# its link map (lzsfx-stub.map beside it) shows where every byte comes from. On Windows
+# it is optimised at link time, which takes some 4 KB of code off each installer.
 function(lzsfx_stub_program name)
   if(WIN32)
     add_executable(${name} WIN32 ${ARGN})
     if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-      set(entry _StubStartup)  # the 32-bit C name
+      set(entry _StubStartup)  # the 32-bit C names
+      set(tls_directory __tls_used)
     else()
       set(entry StubStartup)
+      set(tls_directory _tls_used)
     endif()
     target_link_libraries(${name} PRIVATE lzsfx_stub_resources)
     target_link_options(${name} PRIVATE -nostartfiles -Wl,--entry=${entry})
+    # The linker (binutils 2.40) crashes after the link-time optimisation of a program
+    # without the start-up files; with mingw's TLS support pulled in (its directory and
+    # callback, about 1.5 KB) it links. Still some 2 KB less than without the optimisation.
+    target_link_options(${name} PRIVATE -Wl,-u,${tls_directory})
   else()
     add_executable(${name} ${ARGN})
     # Static, so that it runs on any x86-64 Linux whatever C library it has; unused code
@@ -84,4 +94,5 @@ function(lzsfx_stub_program name)
   target_link_libraries(${name} PRIVATE lzsfx_flags lzsfx_stub_flags lzsfx_stub_runtime lzsfx_extract_stub
                         lzsfx_platform_window_stub lzsfx_platform_stub)
   target_link_options(${name} PRIVATE "-Wl,-Map=$<TARGET_FILE_DIR:${name}>/${name}.map")
+  set_property(TARGET ${name} PROPERTY INTERPROCEDURAL_OPTIMIZATION ${WIN32})
 endfunction()
