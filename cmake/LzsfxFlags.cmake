@@ -71,18 +71,21 @@ function(lzsfx_stub_program name)
   if(WIN32)
     add_executable(${name} WIN32 ${ARGN})
     if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-      set(entry _StubStartup)  # the 32-bit C names
-      set(tls_directory __tls_used)
+      set(c_prefix _)  # the 32-bit C names
     else()
-      set(entry StubStartup)
-      set(tls_directory _tls_used)
+      set(c_prefix "")
     endif()
+    set(entry ${c_prefix}StubStartup)
     target_link_libraries(${name} PRIVATE lzsfx_stub_resources)
     target_link_options(${name} PRIVATE -nostartfiles -Wl,--entry=${entry})
-    # The linker (binutils 2.40) crashes after the link-time optimisation of a program
-    # without the start-up files; with mingw's TLS support pulled in (its directory and
-    # callback, about 1.5 KB) it links. Still some 2 KB less than without the optimisation.
-    target_link_options(${name} PRIVATE -Wl,-u,${tls_directory})
+    # The linker (binutils 2.40) crashes while it builds the base relocations when the
+    # link-time optimised code calls C library functions that were loaded only after the
+    # optimisation (the compiler's built-in string functions, the exit path). Naming them
+    # here loads them with the rest. After a change that brings the crash back, add what
+    # `nm -u` lists for the optimised object (-save-temps keeps it).
+    foreach(function exit _onexit memchr memcmp memmove strlen)
+      target_link_options(${name} PRIVATE -Wl,-u,${c_prefix}${function})
+    endforeach()
   else()
     add_executable(${name} ${ARGN})
     # Static, so that it runs on any x86-64 Linux whatever C library it has; unused code
