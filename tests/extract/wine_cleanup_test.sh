@@ -12,6 +12,7 @@
 set -u
 export LC_ALL=C  # the texts are ANSI bytes, not UTF-8
 wine_run=$1 stub=$2 fixture=$3 probe=$4
+source "$(dirname "$0")/../wine_test_lib.sh"
 
 if [ -z "${DISPLAY:-}" ]; then
   echo "no display: skipped"
@@ -21,16 +22,9 @@ export LZSFX_WINE_TIMEOUT=${LZSFX_WINE_TIMEOUT:-120}
 
 work=$(mktemp -d /tmp/lzsfx-wine-cleanup.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-winpath() { local p=${1//\//\\}; echo "Z:$p"; }
 
 tempdir=$("$wine_run" "$probe" tempdir | tr -d '\r')
-prefix=${LZSFX_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/lzsfx-wine}
-case $tempdir in
-  [Cc]:\\*) rest=${tempdir:3}; unix_temp="$prefix/drive_c/${rest//\\//}" ;;
-  *) echo "unexpected temporary directory: $tempdir"; exit 1 ;;
-esac
+unix_temp=$(linux_path "$tempdir") || { echo "unexpected temporary directory: $tempdir"; exit 1; }
 [ -d "$unix_temp" ] || { echo "temporary directory not found: $unix_temp"; exit 1; }
 
 # Someone else's things in the temporary folder: names an entry also has, and a folder

@@ -13,6 +13,7 @@
 set -u
 export LC_ALL=C
 wine_run=$1 lzsfx_exe=$2 stub=$3 probe=$4
+source "$(dirname "$0")/../wine_test_lib.sh"
 
 if [ -z "${DISPLAY:-}" ] || ! command -v xdotool >/dev/null; then
   echo "no display or no xdotool: skipped"
@@ -24,21 +25,12 @@ work=$(mktemp -d /tmp/lzsfx-wine-integrity.XXXXXX)
 stub_pid=
 trap '[ -n "$stub_pid" ] && kill -CONT "$stub_pid" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-winpath() { local p=${1//\//\\}; echo "Z:$p"; }
 lzsfx() { "$wine_run" "$lzsfx_exe" "$@"; }
 # Waits until every program of the prefix has ended (a program the stub started included).
-settle() { WINEPREFIX=$prefix timeout 60 wineserver -w 2>/dev/null; }
-# Waits up to $2 tenths of a second for a file.
-await() { for _ in $(seq "$2"); do [ -f "$1" ] && return 0; sleep 0.1; done; return 1; }
+settle() { WINEPREFIX=$(wine_prefix) timeout 60 wineserver -w 2>/dev/null; }
 
 tempdir=$("$wine_run" "$probe" tempdir | tr -d '\r')
-prefix=${LZSFX_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/lzsfx-wine}
-case $tempdir in
-  [Cc]:\\*) rest=${tempdir:3}; unix_temp="$prefix/drive_c/${rest//\\//}" ;;
-  *) echo "unexpected temporary directory: $tempdir"; exit 1 ;;
-esac
+unix_temp=$(linux_path "$tempdir") || { echo "unexpected temporary directory: $tempdir"; exit 1; }
 [ -d "$unix_temp" ] || { echo "temporary directory not found: $unix_temp"; exit 1; }
 # The payloads' names, and what the probe writes when it is started.
 clean_temp() {

@@ -17,6 +17,7 @@
 set -u
 export LC_ALL=C  # the texts are ANSI bytes, not UTF-8
 wine_run=$1 stub=$2 fixture=$3 probe=$4 fault=$5
+source "$(dirname "$0")/../wine_test_lib.sh"
 
 if [ -z "${DISPLAY:-}" ] || ! command -v xdotool >/dev/null; then
   echo "no display or no xdotool: skipped"
@@ -26,21 +27,12 @@ export LZSFX_WINE_TIMEOUT=${LZSFX_WINE_TIMEOUT:-120}
 
 work=$(mktemp -d /tmp/lzsfx-wine-run.XXXXXX)
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 expect_line() {  # file, exact line
   grep -qxF -- "$2" "$1" || fail "$(basename "$1") lacks the line: $2"
 }
-winpath() { local p=${1//\//\\}; echo "Z:$p"; }
-# Waits up to $2 tenths of a second for a file.
-await() { for _ in $(seq "$2"); do [ -f "$1" ] && return 0; sleep 0.1; done; return 1; }
 
 tempdir=$("$wine_run" "$probe" tempdir | tr -d '\r')
-prefix=${LZSFX_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/lzsfx-wine}
-case $tempdir in
-  [Cc]:\\*) rest=${tempdir:3}; unix_temp="$prefix/drive_c/${rest//\\//}" ;;
-  *) echo "unexpected temporary directory: $tempdir"; exit 1 ;;
-esac
+unix_temp=$(linux_path "$tempdir") || { echo "unexpected temporary directory: $tempdir"; exit 1; }
 [ -d "$unix_temp" ] || { echo "temporary directory not found: $unix_temp"; exit 1; }
 clean_temp() {
   chmod -R u+w "$unix_temp" 2>/dev/null

@@ -11,15 +11,13 @@
 # Usage: tool_branding_test.sh WINE_RUN LZSFX_EXE STUB_EXE PROBE_EXE TEXTS_FILE
 set -u
 wine_run=$1 lzsfx_exe=$2 stub=$3 probe=$4 texts=$5
+source "$(dirname "$0")/../wine_test_lib.sh"
 here=$(cd "$(dirname "$0")" && pwd)
 export LZSFX_WINE_TIMEOUT=${LZSFX_WINE_TIMEOUT:-120}
 work=$(mktemp -d /tmp/lzsfx-branding-test.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 lzsfx() { "$wine_run" "$lzsfx_exe" "$@" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
-winpath() { echo "Z:${1//\//\\}"; }
 
 # Command-line arguments of the Windows tool pass through the ANSI code page (1252 here),
 # so the non-ASCII version text keeps to its letters.
@@ -88,9 +86,7 @@ fi
 # 3. Run it: the probe it starts reads the installer's version information.
 if [ -n "${DISPLAY:-}" ]; then
   temp=$("$wine_run" cmd /c echo %TEMP% | tr -d '\r')
-  prefix=${LZSFX_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/lzsfx-wine}
-  unix_temp="$prefix/drive_c/${temp:3}"
-  unix_temp=${unix_temp//\\//}
+  unix_temp=$(linux_path "$temp")
   rm -f "$unix_temp/version-report.txt" "$unix_temp/probe.exe"
   "$wine_run" setup.exe || fail "installer exit code $?"
   for _ in $(seq 300); do [ -s "$unix_temp/version-report.txt" ] && break; sleep 0.1; done

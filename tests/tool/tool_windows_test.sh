@@ -13,13 +13,12 @@
 # Usage: tool_windows_test.sh WINE_RUN LZSFX_EXE STUB_EXE HELLO_EXE
 set -u
 wine_run=$1 lzsfx_exe=$2 stub=$3 hello=$4
+source "$(dirname "$0")/../wine_test_lib.sh"
 here=$(cd "$(dirname "$0")" && pwd)
 export LZSFX_WINE_TIMEOUT=${LZSFX_WINE_TIMEOUT:-120}
 work=$(mktemp -d /tmp/lzsfx-windows-test.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 lzsfx() { "$wine_run" "$lzsfx_exe" "$@"; }
 
 # 1. Build with the Windows tool.
@@ -78,9 +77,7 @@ done
 # 4. Run it.
 if [ -n "${DISPLAY:-}" ]; then
   temp=$("$wine_run" cmd /c echo %TEMP% | tr -d '\r')
-  prefix=${LZSFX_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/lzsfx-wine}
-  unix_temp="$prefix/drive_c/${temp:3}"
-  unix_temp=${unix_temp//\\//}
+  unix_temp=$(linux_path "$temp")
   rm -rf "$unix_temp/hello.exe" "$unix_temp/hello-report.txt" "$unix_temp/docs" "$unix_temp/empty"
   "$wine_run" "$installer" || fail "installer exit code $?"
   for _ in $(seq 300); do [ -s "$unix_temp/hello-report.txt" ] && break; sleep 0.1; done
