@@ -39,7 +39,8 @@ Text ConvertedRuntimeText(RuntimeTextId id);
 // The text as the program shows it. The Windows stub loads it from its own string table
 // (the system converts it, and an installer built with other texts shows those); every
 // other program takes ConvertedRuntimeText. So it is defined by the program, not here:
-// platform/stub_runtime_text.cpp for the stub, common/runtime_text_default.cpp otherwise.
+// platform/win32/win32_runtime_text.cpp for the Windows stub, common/runtime_text_default.cpp
+// for every other program.
 Text RuntimeText(RuntimeTextId id);
 
 // The text with its one "%s" replaced by argument.
