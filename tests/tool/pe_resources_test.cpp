@@ -220,13 +220,13 @@ TEST(Branding, TextsReplaceDialogAndStringTexts) {
   tree.Put(ResourceItem{{RtDialog, false, {}}, {0, true, u"TAVOPROGRESSCLASS"}, LanguageNeutral, 0, SmallDialog(), 0});
   PutTexts(tree,
            "\xEF\xBB\xBF# comment\r\nCaption=Instala\xC4\x8Dn\xC3\xAD program\r\n\r\n  CancelButton = Zru\xC5\xA1it\n"
-           "FailureReport=Chyba %s v %s na %p.\\n%s%s\nOverwriteQuestion=%s existuje. P\xC5\x99epsat?\n",
+           "FailureReport=Chyba %s v %s na %p.\\n%s%s\nOverwriteQuestion=%s existuje. P\xC5\x99" "epsat?\n",
            "cs.txt");
   const std::vector<std::string> lines = DescribeResources(tree);
   const std::vector<std::string> expected = {
       "text: Caption=\"Instala\xC4\x8Dn\xC3\xAD program\"", "text: Heading=\"Kopiruje se...\"",
       "text: CancelButton=\"Zru\xC5\xA1it\"", "text: FailureReport=\"Chyba %s v %s na %p.\\n%s%s\"",
-      "text: OverwriteQuestion=\"%s existuje. P\xC5\x99epsat?\""};
+      "text: OverwriteQuestion=\"%s existuje. P\xC5\x99" "epsat?\""};
   EXPECT_EQ(lines, expected);
 
   const struct {
@@ -238,7 +238,7 @@ TEST(Branding, TextsReplaceDialogAndStringTexts) {
       {"repeated key", "Caption=a\nCaption=b\n", "cs.txt:2: Caption is given twice"},
       {"fields differ", "FailureCaption=%s\n", "cs.txt:1: FailureCaption must hold the fields \"\""},
       {"fields reordered", "FailureReport=%s %p %s %s %s\n", "cs.txt:1: FailureReport must hold the fields"},
-      {"the path left out", "OverwriteQuestion=Existuje. P\xC5\x99epsat?\n", "cs.txt:1: OverwriteQuestion must hold the fields \"%s\""},
+      {"the path left out", "OverwriteQuestion=Existuje. P\xC5\x99" "epsat?\n", "cs.txt:1: OverwriteQuestion must hold the fields \"%s\""},
       {"no equals", "Caption\n", "cs.txt:1: expected KEY=TEXT"},
       {"bad escape", "Caption=a\\q\n", "cs.txt:1: unknown escape \\q"},
       {"too long", "Heading=" + std::string(256, 'x') + "\n", "cs.txt:1: Heading is longer"},
