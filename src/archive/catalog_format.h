@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include "common/stub_layout.h"
 #include "common/text.h"
 
 namespace lzsfx {
@@ -39,9 +40,8 @@ inline constexpr int EntryValueCount = 6;                 // values per catalog 
 // must stay below 2 GiB.
 inline constexpr std::int64_t MaxProgramFileSize = std::int64_t{1} << 31;  // bytes, exclusive
 
-// String resource 1 holds the archive offset as nine decimal digits ("000046592").
-inline constexpr unsigned ArchiveOffsetResource = 1;
-inline constexpr int ArchiveOffsetDigits = 9;
+// String resource 1 holds the archive offset as nine decimal digits ("000046592"):
+// ArchiveOffsetResource and ArchiveOffsetDigits of common/stub_layout.h.
 // The stub reads the offset text and its own path into buffers of this size (bytes,
 // terminator included).
 inline constexpr std::size_t CatalogTextBufferSize = 255;

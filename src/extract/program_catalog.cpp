@@ -5,6 +5,7 @@
 #include "archive/catalog_reader.h"
 #include "archive/entry_table.h"
 #include "common/extraction_state.h"
+#include "extract/announced_features.h"
 #include "common/number_text.h"
 #include "common/runtime_text.h"
 #include "platform/files.h"
@@ -35,6 +36,11 @@ bool ReadCatalog() {
   const std::int32_t archiveOffset =
       ParseDecimal(platform::LoadStringResource(ArchiveOffsetResource, CatalogTextBufferSize));
   State.ArchivePath = platform::ProgramPath(CatalogTextBufferSize);
+  // hostile input: an announcement this stub cannot read could promise what it cannot check
+  if (!AnnouncedFeatures()) {
+    ShowInvalidArchiveMessage();
+    return false;
+  }
 
   CatalogResult catalog;
   {

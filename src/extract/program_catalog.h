@@ -9,7 +9,8 @@ namespace lzsfx {
 // The catalog of the running program. Takes ArchiveOffset from string resource 1
 // (ParseDecimal: its EConvertError passes out, before any file is opened), sets
 // State.ArchivePath to the program's path, and adds one entry line per entry to the entry
-// table. True when the whole catalog was read and IsUsableCatalog holds; State.ArchiveOffset
+// table. An announcement of features (string resource 2) that does not parse makes the
+// catalog bad. True when the whole catalog was read and IsUsableCatalog holds; State.ArchiveOffset
 // and State.DataStart are then set. False after ShowInvalidArchiveMessage, also
 // when the entry table cannot grow; the lines added before stay in the table for the
 // caller to clear. The program file is closed on every path.

@@ -19,7 +19,4 @@
 #define LZSFX_TEXT_OVERWRITE_QUESTION "%s exists. Overwrite?"
 #define LZSFX_TEXT_OVERWRITE_CAPTION "File Exists"
 
-/* String 1: the archive offset, nine decimal digits that the builder overwrites. */
-#define LZSFX_TEXT_ARCHIVE_OFFSET "000000000"
-
 #endif

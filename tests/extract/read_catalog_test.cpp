@@ -146,6 +146,25 @@ TEST_F(ReadCatalogTest, OffsetsThatMissTheCatalogEndInTheFailureBox) {
   }
 }
 
+// The announcement of features is read before the archive; one this stub cannot read
+// could promise what it does not check, so the installer is refused as damaged.
+TEST_F(ReadCatalogTest, UnreadableAnnouncementIsABadCatalog) {
+  WriteProgram(ExampleOffset, ExampleArchive());
+  SetOffsetText("000046592");
+  for (const char* announcement : {"0000000G", "00000008", "0000001", ""}) {
+    hooks::ResetAll();
+    hooks::ScriptMessageBoxAnswers({platform::IdOk});
+    hooks::SetProgramPath(program_);
+    SetOffsetText("000046592");
+    hooks::SetStringResource(2, announcement);
+    EXPECT_FALSE(ReadCatalog()) << announcement;
+    ExpectOneFailureBox();
+    EntryTableClear();
+  }
+  hooks::SetStringResource(2, "00000001");
+  EXPECT_TRUE(ReadCatalog());
+}
+
 TEST_F(ReadCatalogTest, OffsetTextThatDoesNotConvertIsNotCaught) {
   WriteProgram(ExampleOffset, ExampleArchive());
   for (const char* text : {"", "46592 ", "0004659x"}) {

@@ -43,11 +43,12 @@ TEST(PlatformSystemTest, ProgramPathThatDoesNotFitIsNone) {
   for (const auto& c : cases) EXPECT_EQ(ProgramPath(c.bufferSize), c.expected) << c.bufferSize;
 }
 
-TEST(PlatformSystemTest, StringOneIsTheArchiveOffsetPlaceholder) {
+TEST(PlatformSystemTest, StringsOneAndTwoAreTheBuildersPlaceholders) {
   EXPECT_EQ(LoadStringResource(1, 255), "000000000");
   EXPECT_EQ(LoadStringResource(1, 5), "0000");
   EXPECT_EQ(LoadStringResource(1, 0), "");
-  EXPECT_EQ(LoadStringResource(2, 255), "") << "no such string";
+  EXPECT_EQ(LoadStringResource(2, 255), "00000000");
+  EXPECT_EQ(LoadStringResource(3, 255), "") << "no such string";
 }
 
 // The run-time texts reach the program in the ANSI code page, converted from the

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -226,8 +227,54 @@ TEST(StubImage, RealStubOfThisBuild) {
   EXPECT_EQ(stub.imageEnd, image.size());
   PatchArchiveOffset(image, stub, static_cast<std::uint32_t>(image.size()));
   EXPECT_EQ(StoredArchiveOffset(Inspect(image)), static_cast<std::int32_t>(image.size()));
+
+  // Its announcement slot: fresh, then patched beside the offset without touching it.
+  EXPECT_EQ(stub.featureSlotLength, 8u);
+  EXPECT_EQ(AnnouncedFeatures(stub), 0u);
+  PatchFeatureFlags(image, stub, FeatureIntegrityRecord | FeatureCommandLine);
+  const StubImage announced = Inspect(image);
+  EXPECT_EQ(announced.featureText, "00000005");
+  EXPECT_EQ(AnnouncedFeatures(announced), FeatureIntegrityRecord | FeatureCommandLine);
+  EXPECT_EQ(StoredArchiveOffset(announced), static_cast<std::int32_t>(image.size()));
+  EXPECT_EQ(FeatureNames(AnnouncedFeatures(announced)), (std::vector<std::string>{"integrityRecord", "commandLine"}));
 }
 #endif
+
+// A stub of an older builder has no announcement slot: it announces nothing and cannot be
+// made to announce anything.
+TEST_P(StubImageFormats, OlderStubAnnouncesNothing) {
+  Bytes image = GetParam().image;
+  const StubImage stub = Inspect(image);
+  EXPECT_EQ(stub.featureSlotLength, 0u);
+  EXPECT_EQ(AnnouncedFeatures(stub), 0u);
+  const Bytes before = image;
+  PatchFeatureFlags(image, stub, 0);
+  EXPECT_EQ(image, before);
+  EXPECT_THROW(PatchFeatureFlags(image, stub, FeatureUnicodeNames), ToolError);
+}
+
+TEST(StubImage, AnnouncementTexts) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint32_t> features;
+  } cases[] = {
+      {"00000000", 0u}, {"00000007", 7u},
+      {"00000008", std::nullopt}, {"0000000a", std::nullopt},  // bit 3: a feature nobody knows
+ {"0000001", std::nullopt}, {"000000001", std::nullopt},
+      {"0000000G", std::nullopt}, {" 0000001", std::nullopt}, {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseFeatureFlags(c.text), c.features) << c.text;
+    StubImage stub;
+    stub.featureSlotLength = 8;
+    stub.featureText = c.text;
+    if (c.features) {
+      EXPECT_EQ(AnnouncedFeatures(stub), *c.features) << c.text;
+    } else {
+      EXPECT_THROW(AnnouncedFeatures(stub), ToolError) << c.text;
+    }
+  }
+}
 
 }  // namespace
 }  // namespace lzsfx

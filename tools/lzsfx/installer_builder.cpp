@@ -105,6 +105,12 @@ std::uint32_t CompressFile(const InputItem& item, const ByteSink& sink, int leve
   return crc;
 }
 
+// What the installer announces before its archive (common/stub_layout.h): the one place
+// where a feature that a stub must rely on is switched on.
+std::uint32_t AnnouncedFeatures(const BuildOptions& /*options*/) {
+  return 0;
+}
+
 struct FreshStub {
   std::vector<std::uint8_t> bytes;
   StubImage image;
@@ -317,6 +323,9 @@ BuildSummary BuildInstaller(const BuildOptions& options) {
   }
   summary.archiveOffset = static_cast<std::int32_t>(summary.stubBytes);
   PatchArchiveOffset(stub.bytes, stub.image, static_cast<std::uint32_t>(summary.archiveOffset));
+  // A stub of an older kind has no slot and announces nothing; it knows none of the
+  // features anyway, and the installer runs with it as a classic one.
+  if (stub.image.featureSlotLength != 0) PatchFeatureFlags(stub.bytes, stub.image, AnnouncedFeatures(options));
 
   WriteInstaller(output, stub, layout, spool);
   output.Commit();

@@ -70,6 +70,7 @@ Installer ReadInstaller(const std::filesystem::path& path, int codePage) {
     throw ToolError("a stub without an archive (its archive offset is the placeholder)");
   }
   installer.archiveOffset = StoredArchiveOffset(installer.stub);
+  installer.features = AnnouncedFeatures(installer.stub);
   installer.archiveEnd = ArchiveRegionEnd(installer.stub, size);
   if (static_cast<std::uint64_t>(installer.archiveOffset) >= installer.archiveEnd) {
     throw ToolError("the archive offset " + std::to_string(installer.archiveOffset) +

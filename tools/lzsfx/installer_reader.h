@@ -25,6 +25,7 @@ namespace lzsfx::tool {
 struct Installer {
   std::unique_ptr<InputFile> file;
   StubImage stub;
+  std::uint32_t features = 0;         // what the stub copy announces (AnnouncedFeatures)
   std::int32_t archiveOffset = 0;
   std::int32_t dataStart = 0;
   std::uint64_t archiveEnd = 0;       // where the data region ends (file end or signature)

@@ -312,6 +312,9 @@ void PrintInstallerJson(const std::string& file, const Installer& installer) {
       .Integer("archiveOffset", installer.archiveOffset)
       .Integer("dataStart", installer.dataStart)
       .String("integrity", IntegrityKeyword(installer.integrity.Status));
+  json.BeginArray("features");
+  for (const std::string& feature : FeatureNames(installer.features)) json.String({}, feature);
+  json.EndArray();
   json.BeginArray("resources");
   for (const std::string& resource : ResourceLines(installer)) json.String({}, resource);
   json.EndArray();
@@ -358,6 +361,11 @@ int RunList(const CommandContext& context) {
               installer.archiveOffset, installer.dataStart, installer.entries.size(),
               installer.stub.certificateTable.size ? ", signed" : "");
   std::printf("%s\n", DescribeIntegrityStatus(installer.integrity.Status));
+  if (installer.features != 0) {
+    std::string names;
+    for (const std::string& feature : FeatureNames(installer.features)) names += (names.empty() ? "" : ", ") + feature;
+    std::printf("announces: %s\n", names.c_str());
+  }
   PrintResources(installer);
   if (installer.entries.empty()) return ExitOk;
   PrintConfiguration(installer);

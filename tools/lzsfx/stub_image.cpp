@@ -21,34 +21,35 @@ constexpr std::uint8_t ElfClass64 = 2;
 constexpr std::uint8_t ElfDataLittle = 1;
 constexpr std::uint8_t ElfDataBig = 2;
 constexpr std::uint32_t ElfNoBits = 8;                  // SHT_NOBITS: no bytes in the file
-constexpr const char* OffsetSectionName = ".lzsfx_offset";
 
 // Something in the headers that a program of the stub's kind cannot have.
 [[noreturn]] void Fail(const std::string& message) { throw ToolError("not a usable stub: " + message); }
 
-void ReadStringOne(const ByteSource& file, const PeHeaders& pe, StubImage& image) {
+// Reads strings 1 (the archive offset) and 2 (the announced features) of a PE stub.
+void ReadStringSlots(const ByteSource& file, const PeHeaders& pe, StubImage& image) {
   const ResourceTree resources = ReadResourceTree(file, pe);
   if (resources.Items().empty()) Fail("it has no resources (no string resource 1)");
   const ResourceItem* block = resources.Find(RtString, FirstStringBlock);
   if (block == nullptr) Fail("it has no string block of string 1");
 
-  // The block is 16 counted UTF-16 strings; string 1 is the second.
+  // The block is 16 counted UTF-16 strings; strings 1 and 2 are the second and third.
   const MemoryByteSource bytes(block->data);
   const HeaderReader in(bytes);
   std::uint64_t position = 0;
-  for (std::uint32_t index = 0; index < StringsPerBlock; ++index) {
+  for (std::uint32_t index = 0; index <= FeatureFlagsResource; ++index) {
     if (position + 2 > block->data.size()) Fail("its string block 1 is cut short");
     const std::uint16_t length = in.U16(position, "string block");
     const std::uint64_t text = position + 2;
     if (text + std::uint64_t{length} * 2 > block->data.size()) Fail("its string block 1 is cut short");
-    if (index == 1) {
-      image.offsetSlot = block->filePosition + text;
-      image.offsetSlotLength = length;
+    if (index == ArchiveOffsetResource || index == FeatureFlagsResource) {
+      const bool offset = index == ArchiveOffsetResource;
+      (offset ? image.offsetSlot : image.featureSlot) = block->filePosition + text;
+      (offset ? image.offsetSlotLength : image.featureSlotLength) = length;
+      std::string& slotText = offset ? image.offsetText : image.featureText;
       for (std::uint16_t c = 0; c < length; ++c) {
         const std::uint16_t unit = in.U16(text + c * 2u, "string block");
-        image.offsetText.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
+        slotText.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
       }
-      return;
     }
     position = text + std::uint64_t{length} * 2;
   }
@@ -63,7 +64,7 @@ StubImage InspectPe(const ByteSource& file) {
   image.checksumPosition = pe.optionalHeader + OptionalCheckSum;
   image.certificateTable = DataDirectory(file, pe, CertificateDirectoryIndex);
   if (image.certificateTable.offset == 0) image.certificateTable = {};
-  ReadStringOne(file, pe, image);
+  ReadStringSlots(file, pe, image);
   return image;
 }
 
@@ -103,32 +104,43 @@ StubImage InspectElf(const ByteSource& file) {
   image.format = is64 ? ImageFormat::Elf64 : ImageFormat::Elf32;
   image.imageEnd = std::max(shoff + std::uint64_t{shnum} * shentsize, phoff + std::uint64_t{phnum} * phentsize);
   const ElfSection names = section(shstrndx);
-  const std::string wanted(OffsetSectionName);
-  bool found = false;
+  auto isNamed = [&](const ElfSection& s, std::string_view wanted) {
+    if (s.name >= names.size) return false;
+    std::vector<std::uint8_t> name(std::min<std::uint64_t>(wanted.size() + 1, names.size - s.name));
+    in.Bytes(names.offset + s.name, name, "section name table");
+    return name.size() == wanted.size() + 1 && std::memcmp(name.data(), wanted.data(), wanted.size()) == 0 &&
+           name.back() == 0;
+  };
+  // A slot is the text up to its terminating zero (nine or eight digits in a usable stub).
+  auto readSlot = [&](const ElfSection& s, std::string_view sectionName, std::uint64_t& slot, std::size_t& length,
+                      std::string& text) {
+    if (s.type == ElfNoBits) Fail("its section " + std::string(sectionName) + " holds no bytes in the file");
+    slot = s.offset;
+    std::vector<std::uint8_t> bytes(std::min<std::uint64_t>(s.size, 64));
+    in.Bytes(s.offset, bytes, "slot section");
+    for (std::uint8_t c : bytes) {
+      if (c == 0) break;
+      text.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    }
+    length = text.size();
+  };
+  bool foundOffset = false;
+  bool foundFeatures = false;
   for (std::uint64_t i = 0; i < shnum; ++i) {
     const ElfSection s = section(i);
     if (s.type != ElfNoBits && s.size != 0) {
       if (s.offset > in.Size() || s.size > in.Size() - s.offset) Fail("a section lies beyond the end of the file");
       image.imageEnd = std::max(image.imageEnd, s.offset + s.size);
     }
-    if (found || s.name >= names.size) continue;
-    std::vector<std::uint8_t> name(std::min<std::uint64_t>(wanted.size() + 1, names.size - s.name));
-    in.Bytes(names.offset + s.name, name, "section name table");
-    if (name.size() == wanted.size() + 1 && std::memcmp(name.data(), wanted.c_str(), name.size()) == 0) {
-      if (s.type == ElfNoBits) Fail("its section .lzsfx_offset holds no bytes in the file");
-      found = true;
-      image.offsetSlot = s.offset;
-      // The slot is the text up to its terminating zero (nine digits in a usable stub).
-      std::vector<std::uint8_t> text(std::min<std::uint64_t>(s.size, 64));
-      in.Bytes(s.offset, text, "section .lzsfx_offset");
-      for (std::uint8_t c : text) {
-        if (c == 0) break;
-        image.offsetText.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-      }
-      image.offsetSlotLength = image.offsetText.size();
+    if (!foundOffset && isNamed(s, ArchiveOffsetSectionName)) {
+      foundOffset = true;
+      readSlot(s, ArchiveOffsetSectionName, image.offsetSlot, image.offsetSlotLength, image.offsetText);
+    } else if (!foundFeatures && isNamed(s, FeatureFlagsSectionName)) {
+      foundFeatures = true;
+      readSlot(s, FeatureFlagsSectionName, image.featureSlot, image.featureSlotLength, image.featureText);
     }
   }
-  if (!found) Fail("it has no section .lzsfx_offset");
+  if (!foundOffset) Fail("it has no section " + std::string(ArchiveOffsetSectionName));
   return image;
 }
 
@@ -211,6 +223,20 @@ void CheckFreshStub(const StubImage& image, std::uint64_t fileSize) {
     throw ToolError("its archive offset is \"" + image.offsetText + "\", not the placeholder " +
                          ArchiveOffsetPlaceholder + " of a fresh stub");
   }
+  if (image.featureSlotLength != 0 && image.featureText != FeatureFlagsPlaceholder) {
+    throw ToolError("its announced features are \"" + image.featureText + "\", not the placeholder " +
+                    FeatureFlagsPlaceholder + " of a fresh stub");
+  }
+}
+
+std::uint32_t AnnouncedFeatures(const StubImage& image) {
+  if (image.featureSlotLength == 0) return 0;
+  const std::optional<std::uint32_t> features = ParseFeatureFlags(image.featureText);
+  if (!features) {
+    throw ToolError("damaged: its announced features \"" + image.featureText +
+                    "\" are not eight hexadecimal digits of known features");
+  }
+  return *features;
 }
 
 std::string FormatArchiveOffset(std::uint32_t offset) {
@@ -220,19 +246,48 @@ std::string FormatArchiveOffset(std::uint32_t offset) {
   return std::string(width - digits.size(), '0') + digits;
 }
 
-void PatchArchiveOffset(std::span<std::uint8_t> stub, const StubImage& image, std::uint32_t offset) {
-  const std::string digits = FormatArchiveOffset(offset);
+namespace {
+
+// Writes text over a slot of exactly its length (UTF-16LE in a PE stub, ASCII in an ELF
+// one) and clears the PE CheckSum field, which no longer holds.
+void WriteSlot(std::span<std::uint8_t> stub, const StubImage& image, std::uint64_t position, std::size_t length,
+               std::string_view text, const char* what) {
   const std::size_t unit = image.IsPe() ? 2 : 1;
-  if (image.offsetSlotLength != static_cast<std::size_t>(ArchiveOffsetDigits) || image.offsetSlot > stub.size() ||
-      stub.size() - image.offsetSlot < static_cast<std::size_t>(ArchiveOffsetDigits) * unit) {
-    throw ToolError("the stub has no nine-character archive offset slot");
+  if (length != text.size() || position > stub.size() || stub.size() - position < text.size() * unit) {
+    throw ToolError(std::string("the stub has no ") + std::to_string(text.size()) + "-character " + what + " slot");
   }
-  std::uint8_t* slot = stub.data() + image.offsetSlot;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(ArchiveOffsetDigits); ++i) {
-    slot[i * unit] = static_cast<std::uint8_t>(digits[i]);
+  std::uint8_t* slot = stub.data() + position;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    slot[i * unit] = static_cast<std::uint8_t>(text[i]);
     if (unit == 2) slot[i * unit + 1] = 0;
   }
   if (image.hasChecksum) StoreChecksum(stub, image, 0);
+}
+
+}  // namespace
+
+void PatchArchiveOffset(std::span<std::uint8_t> stub, const StubImage& image, std::uint32_t offset) {
+  WriteSlot(stub, image, image.offsetSlot, image.offsetSlotLength, FormatArchiveOffset(offset), "archive offset");
+}
+
+std::vector<std::string> FeatureNames(std::uint32_t features) {
+  std::vector<std::string> names;
+  if (features & FeatureIntegrityRecord) names.emplace_back("integrityRecord");
+  if (features & FeatureUnicodeNames) names.emplace_back("unicodeNames");
+  if (features & FeatureCommandLine) names.emplace_back("commandLine");
+  return names;
+}
+
+void PatchFeatureFlags(std::span<std::uint8_t> stub, const StubImage& image, std::uint32_t features) {
+  if (features == 0) return;
+  if (image.featureSlotLength == 0) {
+    throw ToolError("the stub is of an older kind that cannot announce the installer's features; "
+                    "build with the stub of this version");
+  }
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  std::string text(FeatureFlagsDigits, '0');
+  for (int i = FeatureFlagsDigits - 1; i >= 0; --i, features >>= 4) text[static_cast<std::size_t>(i)] = Digits[features & 0xF];
+  WriteSlot(stub, image, image.featureSlot, image.featureSlotLength, text, "feature announcement");
 }
 
 void PeChecksum::Add(std::span<const std::uint8_t> bytes) {

@@ -1,8 +1,10 @@
 // The stub program as a file: where its image ends, where the nine-digit archive offset
-// (string resource 1) is kept, and how to patch it. Windows stubs (PE32 and PE32+) keep the
-// offset in their resource directory: RT_STRING, block 1 (strings 0..15), first language,
-// second counted UTF-16 string. POSIX stubs (ELF, 32 and 64-bit) keep it in the section
-// `.lzsfx_offset`, found by name in the section headers, as nine ASCII digits and a zero.
+// (string resource 1) and the announced features (string resource 2) are kept, and how to
+// patch them (common/stub_layout.h). Windows stubs (PE32 and PE32+) keep them in their
+// resource directory: RT_STRING, block 1 (strings 0..15), first language, second and third
+// counted UTF-16 string. POSIX stubs (ELF, 32 and 64-bit) keep them in the sections
+// `.lzsfx_offset` and `.lzsfx_features`, found by name in the section headers, as ASCII
+// digits and a zero. A stub of an older builder has no announcement slot.
 //
 // Contract: everything is found by walking the headers, never by searching bytes. Every
 // offset read from the file is checked against the file's size before it is followed, so
@@ -16,15 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "archive/catalog_format.h"  // ArchiveOffsetDigits
+#include "archive/catalog_format.h"
+#include "common/stub_layout.h"
 #include "tool_error.h"
 
 namespace lzsfx {
 
 using tool::ToolError;
-
-// What a stub's slot holds before an archive is appended (ArchiveOffsetDigits zeros).
-inline constexpr const char* ArchiveOffsetPlaceholder = "000000000";
 
 // Random access to the bytes of a file (or of a buffer). ReadAt gives false when the
 // range does not lie wholly inside the source.
@@ -85,6 +85,9 @@ struct StubImage {
   std::uint64_t offsetSlot = 0;        // file position of the offset text
   std::size_t offsetSlotLength = 0;    // characters the slot holds (9 in a usable stub)
   std::string offsetText;              // the slot's text; non-ASCII characters become '?'
+  std::uint64_t featureSlot = 0;       // file position of the announced features' text
+  std::size_t featureSlotLength = 0;   // characters it holds (8); 0: an older stub without it
+  std::string featureText;             // as offsetText
   bool hasChecksum = false;            // PE: the optional header's CheckSum field
   std::uint64_t checksumPosition = 0;
   FileRegion certificateTable;         // PE: Authenticode signature, size 0 when unsigned
@@ -107,6 +110,20 @@ std::uint64_t ArchiveRegionEnd(const StubImage& image, std::uint64_t fileSize);
 // Throws ToolError unless the file is a stub that an archive can be appended to:
 // the slot holds the placeholder, nothing follows the image, and it is not signed.
 void CheckFreshStub(const StubImage& image, std::uint64_t fileSize);
+
+// The features the file announces (InstallerFeature bits): 0 for a stub without the slot
+// and for the placeholder. Throws ToolError when the slot's text does not parse or names a
+// feature this program does not know: the file is damaged.
+std::uint32_t AnnouncedFeatures(const StubImage& image);
+
+// The JSON-style names of the features in a mask, in bit order: "integrityRecord",
+// "unicodeNames", "commandLine".
+std::vector<std::string> FeatureNames(std::uint32_t features);
+
+// Writes the announcement into the slot of a stub held in memory, as PatchArchiveOffset
+// writes the offset. Announcing nothing (0) leaves the stub alone, so that older stubs
+// keep working; anything else throws ToolError when the stub has no slot.
+void PatchFeatureFlags(std::span<std::uint8_t> stub, const StubImage& image, std::uint32_t features);
 
 // "000046592": the offset as nine decimal digits with leading zeros.
 std::string FormatArchiveOffset(std::uint32_t offset);

@@ -4,33 +4,34 @@
 #include <optional>
 
 #include "common/runtime_text.h"
+#include "common/stub_layout.h"
 #include "platform/posix/posix_hook_state.h"
 #include "platform/system.h"
-#include "resources/runtime_texts.h"
 
-// String 1, the archive offset: nine decimal digits that the builder overwrites in the
-// linked program file. The builder finds the slot by the name of its ELF section, so the
-// section holds these ten bytes and nothing else.
+// Strings 1 and 2, the archive offset and the announced features, which the builder
+// overwrites in the linked program file (common/stub_layout.h). It finds each slot by the
+// name of its ELF section, so a section holds the text and its zero and nothing else.
 extern "C" __attribute__((section(".lzsfx_offset"), used))
-const char lzsfx_archive_offset_slot[10] = LZSFX_TEXT_ARCHIVE_OFFSET;
-static_assert(sizeof(LZSFX_TEXT_ARCHIVE_OFFSET) == sizeof(lzsfx_archive_offset_slot));
+const char lzsfx_archive_offset_slot[] = LZSFX_ARCHIVE_OFFSET_PLACEHOLDER;
+extern "C" __attribute__((section(".lzsfx_features"), used))
+const char lzsfx_feature_flags_slot[] = LZSFX_FEATURE_FLAGS_PLACEHOLDER;
 
 namespace lzsfx::platform {
 namespace {
 
-constexpr unsigned ArchiveOffsetId = 1;
-
-// The slot's bytes as they are in the file now. The reads are volatile because the
+// A slot's bytes as they are in the file now. The reads are volatile because the
 // compiler sees a constant that the builder changes after linking.
-std::string ArchiveOffsetText() {
-  const volatile char* slot = lzsfx_archive_offset_slot;
+template <std::size_t Size>
+std::string SlotText(const char (&slot)[Size]) {
+  const volatile char* bytes = slot;
   std::string text;
-  for (std::size_t i = 0; i < sizeof lzsfx_archive_offset_slot && slot[i] != '\0'; ++i) text += slot[i];
+  for (std::size_t i = 0; i < Size && bytes[i] != '\0'; ++i) text += bytes[i];
   return text;
 }
 
 std::optional<std::string> CompiledInString(unsigned id) {
-  if (id == ArchiveOffsetId) return ArchiveOffsetText();
+  if (id == ArchiveOffsetResource) return SlotText(lzsfx_archive_offset_slot);
+  if (id == FeatureFlagsResource) return SlotText(lzsfx_feature_flags_slot);
   for (const RuntimeTextId textId : AllRuntimeTextIds) {
     if (static_cast<unsigned>(textId) == id) return std::string(ConvertedRuntimeText(textId));
   }

@@ -1,0 +1,61 @@
+/* The stub's layout constants, shared by the stub and the builder: the string resources
+   that the builder patches in a copy of the stub before it appends the archive, and the
+   ELF sections that hold them in the POSIX stub. The resource compiler reads the two
+   macros (stub.rc); C++ reads the rest.
+
+   String 1, the archive offset: nine decimal digits.
+   String 2, the announced features: eight hexadecimal digits, a mask of InstallerFeature.
+   What a stub must rely on (that a record exists, that names have a Unicode table, that
+   the command line is read) is announced here, before the archive, so that a cut or
+   zero-filled tail cannot switch it off. A fresh stub announces nothing. */
+#ifndef LZSFX_STUB_LAYOUT_H
+#define LZSFX_STUB_LAYOUT_H
+
+#define LZSFX_ARCHIVE_OFFSET_PLACEHOLDER "000000000"
+#define LZSFX_FEATURE_FLAGS_PLACEHOLDER "00000000"
+
+#ifndef RC_INVOKED
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace lzsfx {
+
+inline constexpr unsigned ArchiveOffsetResource = 1;
+inline constexpr int ArchiveOffsetDigits = 9;
+inline constexpr const char* ArchiveOffsetPlaceholder = LZSFX_ARCHIVE_OFFSET_PLACEHOLDER;
+inline constexpr const char* ArchiveOffsetSectionName = ".lzsfx_offset";
+
+inline constexpr unsigned FeatureFlagsResource = 2;
+inline constexpr int FeatureFlagsDigits = 8;
+inline constexpr const char* FeatureFlagsPlaceholder = LZSFX_FEATURE_FLAGS_PLACEHOLDER;
+inline constexpr const char* FeatureFlagsSectionName = ".lzsfx_features";
+
+enum InstallerFeature : std::uint32_t {
+  FeatureIntegrityRecord = 0x1,  // the archive ends in an integrity record
+  FeatureUnicodeNames = 0x2,     // the archive carries a table of UTF-8 names
+  FeatureCommandLine = 0x4,      // the stub reads its command line
+};
+inline constexpr std::uint32_t KnownFeatures = FeatureIntegrityRecord | FeatureUnicodeNames | FeatureCommandLine;
+
+// The mask of an announcement text: exactly eight hexadecimal digits (either case) naming
+// only features this program knows; anything else is nullopt, a damaged announcement.
+constexpr std::optional<std::uint32_t> ParseFeatureFlags(std::string_view text) {
+  if (text.size() != FeatureFlagsDigits) return std::nullopt;
+  std::uint32_t flags = 0;
+  for (const char c : text) {
+    std::uint32_t digit = 0;
+    if (c >= '0' && c <= '9') digit = static_cast<std::uint32_t>(c - '0');
+    else if (c >= 'A' && c <= 'F') digit = static_cast<std::uint32_t>(c - 'A' + 10);
+    else if (c >= 'a' && c <= 'f') digit = static_cast<std::uint32_t>(c - 'a' + 10);
+    else return std::nullopt;
+    flags = (flags << 4) | digit;
+  }
+  if ((flags & ~KnownFeatures) != 0) return std::nullopt;
+  return flags;
+}
+
+}  // namespace lzsfx
+#endif
+
+#endif

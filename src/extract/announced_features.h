@@ -1,0 +1,18 @@
+// What the running installer announces of itself before its archive (string resource 2,
+// common/stub_layout.h): that its archive ends in an integrity record, that it carries a
+// table of Unicode names, that its command line is read. The builder writes the mask into
+// its copy of the stub; a fresh stub, and every installer of an older builder, announces
+// nothing and runs as the classic stub did.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace lzsfx {
+
+// The announced mask (InstallerFeature bits). nullopt when string resource 2 is missing,
+// is not eight hexadecimal digits or names a feature this stub does not know: the
+// installer is damaged (ReadCatalog refuses it).
+std::optional<std::uint32_t> AnnouncedFeatures();
+
+}  // namespace lzsfx
