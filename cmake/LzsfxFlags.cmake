@@ -33,6 +33,43 @@ add_library(lzsfx_stub_flags INTERFACE)
 target_compile_options(lzsfx_stub_flags INTERFACE -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
                        -fno-unwind-tables -fno-threadsafe-statics -ffunction-sections -fdata-sections)
 
+# The Linux stub is built against musl, a C library made for static linking: glibc brings
+# its start-up, locale, stdio and dynamic loading code into any static program (some
+# 670 KB for one that only writes a byte), musl a few kilobytes. Its sources see musl's C
+# headers and the C++ library's own headers, whose templates (strings, vectors, views)
+# they instantiate; nothing of the C++ library's compiled part is linked. Those headers
+# were configured for glibc and mention a few of its names, which musl_libstdcxx_compat.h
+# supplies. The sanitizer and fuzz builds keep glibc, which their run-times need.
+set(LZSFX_STUB_MUSL OFF)
+if(NOT WIN32 AND NOT LZSFX_SANITIZE AND NOT LZSFX_FUZZ)
+  # Where Debian's musl-dev puts it; the link map check (tests/platform) looks there too.
+  string(REGEX REPLACE "-gnu$" "-musl" musl_architecture "${CMAKE_LIBRARY_ARCHITECTURE}")
+  set(LZSFX_MUSL_LIBRARY_DIR /usr/lib/${musl_architecture})
+  find_file(LZSFX_MUSL_SPECS musl-gcc.specs PATHS ${LZSFX_MUSL_LIBRARY_DIR} NO_DEFAULT_PATH)
+  find_path(LZSFX_MUSL_INCLUDE_DIR stdio.h PATHS /usr/include/${musl_architecture} NO_DEFAULT_PATH)
+  if(LZSFX_MUSL_SPECS AND LZSFX_MUSL_INCLUDE_DIR AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(LZSFX_STUB_MUSL ON)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
+                    OUTPUT_VARIABLE compiler_include_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(stub_include_dirs)
+    foreach(dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+      if(dir MATCHES "/c\\+\\+/")
+        list(APPEND stub_include_dirs ${dir})
+      endif()
+    endforeach()
+    list(APPEND stub_include_dirs ${compiler_include_dir} ${LZSFX_MUSL_INCLUDE_DIR})
+    target_compile_options(lzsfx_stub_flags INTERFACE -nostdinc)
+    foreach(dir IN LISTS stub_include_dirs)
+      target_compile_options(lzsfx_stub_flags INTERFACE "SHELL:-isystem ${dir}")
+    endforeach()
+    target_compile_options(lzsfx_stub_flags INTERFACE
+                           "SHELL:-include ${PROJECT_SOURCE_DIR}/cmake/musl_libstdcxx_compat.h")
+  else()
+    message(WARNING "lzsfx: no musl (scripts/install-deps.sh installs musl-dev); the Linux stub is linked "
+                    "statically against glibc and weighs some 950 KB")
+  endif()
+endif()
+
 # Declares one library of src/ with the libraries it may use. The dependency order of
 # the tree is this list of links; tests/check_layering.sh checks that the includes agree.
 #
@@ -96,6 +133,12 @@ function(lzsfx_stub_program name)
   endif()
   target_link_libraries(${name} PRIVATE lzsfx_flags lzsfx_stub_flags lzsfx_stub_runtime lzsfx_extract_stub
                         lzsfx_platform_window_stub lzsfx_platform_stub)
+  # On Linux with musl: its start files and C library by its own link recipe, and beside
+  # them only the compiler's helper library; the C++ library is not even searched.
+  if(NOT WIN32 AND LZSFX_STUB_MUSL)
+    target_link_options(${name} PRIVATE -specs=${LZSFX_MUSL_SPECS} -nodefaultlibs)
+    target_link_libraries(${name} PRIVATE c gcc)
+  endif()
   target_link_options(${name} PRIVATE "-Wl,-Map=$<TARGET_FILE_DIR:${name}>/${name}.map")
   set_property(TARGET ${name} PROPERTY INTERPROCEDURAL_OPTIMIZATION ${WIN32})
 endfunction()

@@ -58,6 +58,7 @@ struct RunOptions {
   bool measureMemory = false;
   std::string programName = "setup-sfx";  // below the test's directory, in UTF-8
   std::string terminal = {};  // a terminal device for the stub's standard error
+  const char* timeZone = "UTC";  // TZ; none (nullptr) leaves the system's, /etc/localtime
 };
 
 std::string Unescape(const std::string& text) {
@@ -108,6 +109,12 @@ std::time_t UtcTime(int year, int month, int day, int hour, int minute, int seco
   parts.tm_min = minute;
   parts.tm_sec = second;
   return timegm(&parts);
+}
+
+// The stored date (days since 1899-12-30) of a local date and time.
+long double StoredDate(int year, int month, int day, int hour, int minute, int second) {
+  constexpr long double DaysBefore1970 = 25569;
+  return DaysBefore1970 + UtcTime(year, month, day, hour, minute, second) / 86400.0L;
 }
 
 std::time_t ModificationTime(const fs::path& path) {
@@ -173,7 +180,8 @@ class StubRun : public ::testing::Test {
     const pid_t pid = fork();
     if (pid == 0) {
       setenv("TMPDIR", tmp().c_str(), 1);
-      setenv("TZ", "UTC", 1);
+      if (options.timeZone != nullptr) setenv("TZ", options.timeZone, 1);
+      else unsetenv("TZ");
       setenv("LZSFX_MESSAGEBOX_ANSWERS", options.answers.c_str(), 1);
       setenv("LZSFX_MESSAGEBOX_LOG", (work_ / "boxes.log").c_str(), 1);
       setenv("LZSFX_LAUNCH_LOG", (work_ / "launch.log").c_str(), 1);
@@ -274,6 +282,77 @@ TEST_F(StubRun, ConfigurationOptionsShapeTheFiles) {
     EXPECT_GE(ModificationTime(tmp() / "B.TXT"), before);
     EXPECT_GE(ModificationTime(c), before);
   }
+}
+
+// A stored date is local time in the zone that TZ names (a zone file, or a rule of its
+// own), else in /etc/localtime's. A time that the change to summer time skips is read
+// with the offset before the change; one that the change back repeats is the later one.
+struct ZoneDate {
+  int local[6];  // year, month, day, hour, minute, second (even: two-second steps)
+  int utc[6];    // the instant, in UTC
+};
+
+struct ZoneRow {
+  const char* timeZone;
+  std::vector<ZoneDate> dates;
+};
+
+const ZoneRow ZoneRows[] = {
+    {"Europe/Berlin",
+     {{{1999, 1, 12, 12, 20, 58}, {1999, 1, 12, 11, 20, 58}},
+      {{2021, 7, 1, 12, 0, 0}, {2021, 7, 1, 10, 0, 0}},
+      {{2021, 3, 28, 2, 30, 0}, {2021, 3, 28, 1, 30, 0}},    // skipped: 03:30 summer time
+      {{2021, 10, 31, 2, 30, 0}, {2021, 10, 31, 1, 30, 0}},  // repeated: the winter-time one
+      {{2099, 7, 1, 12, 0, 0}, {2099, 7, 1, 10, 0, 0}}}},    // past the zone file's table
+    {"America/New_York",
+     {{{1985, 7, 1, 12, 0, 0}, {1985, 7, 1, 16, 0, 0}},
+      {{2021, 3, 14, 2, 30, 0}, {2021, 3, 14, 7, 30, 0}},
+      {{2021, 11, 7, 1, 30, 0}, {2021, 11, 7, 6, 30, 0}}}},
+    {"Australia/Lord_Howe",  // half an hour of summer time, in January
+     {{{2021, 1, 15, 12, 0, 0}, {2021, 1, 15, 1, 0, 0}},
+      {{2021, 10, 3, 2, 14, 0}, {2021, 10, 2, 15, 44, 0}},
+      {{2021, 4, 4, 1, 44, 0}, {2021, 4, 3, 15, 14, 0}}}},
+    {"CET-1CEST,M3.5.0,M10.5.0/3",
+     {{{2021, 1, 15, 12, 0, 0}, {2021, 1, 15, 11, 0, 0}},
+      {{2021, 7, 1, 12, 0, 0}, {2021, 7, 1, 10, 0, 0}},
+      {{2021, 3, 28, 2, 30, 0}, {2021, 3, 28, 1, 30, 0}}}},
+};
+
+TEST_F(StubRun, FileDatesAreLocalTimeOfTheTimeZone) {
+  auto instant = [](const int (&fields)[6]) {
+    return UtcTime(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]);
+  };
+  auto fixtureOf = [](const std::vector<ZoneDate>& dates) {
+    Fixture fixture;
+    for (std::size_t i = 0; i < dates.size(); ++i) {
+      const int(&local)[6] = dates[i].local;
+      fixture.Files.push_back({"F" + std::to_string(i), "x", ArchiveBit,
+                               StoredDate(local[0], local[1], local[2], local[3], local[4], local[5])});
+    }
+    return fixture;
+  };
+  for (const ZoneRow& row : ZoneRows) {
+    SCOPED_TRACE(row.timeZone);
+    Reset();
+    ASSERT_EQ(Run(fixtureOf(row.dates), {.timeZone = row.timeZone}).exitCode, 0);
+    for (std::size_t i = 0; i < row.dates.size(); ++i) {
+      EXPECT_EQ(ModificationTime(tmp() / ("F" + std::to_string(i))), instant(row.dates[i].utc)) << "date " << i;
+    }
+  }
+
+  // Without TZ: the system's zone, as this process reads it.
+  Reset();
+  const ZoneDate summer = {{2021, 7, 1, 12, 0, 0}, {}};
+  ASSERT_EQ(Run(fixtureOf({summer}), {.timeZone = nullptr}).exitCode, 0);
+  unsetenv("TZ");
+  tzset();
+  std::tm local{};
+  local.tm_year = 2021 - 1900;
+  local.tm_mon = 6;
+  local.tm_mday = 1;
+  local.tm_hour = 12;
+  local.tm_isdst = -1;
+  EXPECT_EQ(ModificationTime(tmp() / "F0"), std::mktime(&local));
 }
 
 TEST_F(StubRun, DirectoryEntriesMakeDirectoriesOnly) {

@@ -7,9 +7,15 @@
 # A Linux stub must moreover be linked statically (no program interpreter), so that it runs
 # whatever C library the system has. Prints the archive members that were linked and why,
 # and the stub's size.
-# Usage: check_stub_link_map.sh STUB.EXE   (exit 77, a skip, when there is no stub yet)
+# With a second argument, the folder of musl's start files and C library, the Linux stub
+# must have been linked against musl alone: every start file and C library archive that
+# the map names lies in that folder, so no object of glibc (or any other C library) is in
+# it. The bytes of code and data are then also shown by where they come from.
+# Usage: check_stub_link_map.sh STUB.EXE [MUSL_LIBRARY_DIR]   (exit 77, a skip, when there
+# is no stub yet)
 set -u
 stub=${1:-}
+musl_dir=${2:-}
 map=${stub%.exe}.map
 if [ -z "$stub" ] || [ ! -f "$stub" ] || [ ! -f "$map" ]; then
   echo "check_stub_link_map: no stub or link map built yet"; exit 77
@@ -39,3 +45,52 @@ if [ "$(head -c 4 "$stub" | od -An -tx1 | tr -d ' \n')" = 7f454c46 ] && readelf 
   echo "check_stub_link_map: the stub is linked dynamically"
   exit 1
 fi
+[ -n "$musl_dir" ] || exit 0
+
+# The bytes of the allocated sections with contents (not .bss), per input file.
+sizes=$(awk 'function hex(text,   value, i) {
+               value = 0
+               for (i = 3; i <= length(text); i++) value = value * 16 + index("0123456789abcdef", substr(text, i, 1)) - 1
+               return value
+             }
+             /^Linker script and memory map/ {on = 1; next}
+             !on {next}
+             /^[^ ]/ {output = $1; next}
+             output ~ /^\.(t?bss|comment|debug|note\.GNU-stack)/ {next}
+             NF == 1 && $1 ~ /^\./ {pending = 1; next}
+             NF >= 4 && $1 !~ /^0x/ && $2 ~ /^0x/ && $3 ~ /^0x/ {add($4, hex($3)); pending = 0; next}
+             NF == 3 && pending && $1 ~ /^0x/ && $2 ~ /^0x/ {add($3, hex($2)); pending = 0; next}
+             {pending = 0}
+             function add(file, bytes) {sub(/\(.*/, "", file); size[file] += bytes}
+             END {for (file in size) if (size[file] > 0) print size[file], file}' "$map")
+musl_dir=$(realpath -m "$musl_dir")
+foreign=0
+declare -A origin_bytes=()
+while read -r bytes file; do
+  case "$file" in
+    /*) ;;
+    *) origin_bytes[ours]=$(( ${origin_bytes[ours]:-0} + bytes )); continue ;;
+  esac
+  real=$(realpath -m "$file")
+  name=$(basename "$real")
+  origin="$name ($(dirname "$real"))"
+  origin_bytes[$origin]=$(( ${origin_bytes[$origin]:-0} + bytes ))
+done <<<"$sizes"
+echo "code and data by origin (bytes):"
+for origin in "${!origin_bytes[@]}"; do printf '  %8d  %s\n' "${origin_bytes[$origin]}" "$origin"; done | sort -rn
+
+# Every start file and C library archive the link loaded, from musl's folder only.
+while read -r loaded; do
+  real=$(realpath -m "$loaded")
+  case "$(basename "$real")" in
+    crt1.o | Scrt1.o | rcrt1.o | crti.o | crtn.o | libc.a | libc_nonshared.a | libm.a | libm-*.a | libmvec.a | \
+    libpthread.a | libdl.a | librt.a | libresolv.a | libutil.a | libcrypt.a) ;;
+    *) continue ;;
+  esac
+  if [ "$(dirname "$real")" != "$musl_dir" ]; then
+    echo "check_stub_link_map: a C library file from outside musl's folder ($musl_dir): $real"
+    foreign=1
+  fi
+done < <(awk '$1 == "LOAD" {print $2}' "$map")
+[ "$foreign" -eq 0 ] || exit 1
+echo "check_stub_link_map: the C library is musl's alone, no object of glibc"

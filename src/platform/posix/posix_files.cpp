@@ -36,6 +36,38 @@ constexpr mode_t AllWritePermissions = S_IWUSR | S_IWGRP | S_IWOTH;
 
 bool IsReadOnly(const struct stat& status) { return (status.st_mode & S_IWUSR) == 0; }
 
+// The offset from UTC, in seconds, that the local time zone has at an instant.
+std::optional<long> LocalOffsetAt(time_t instant) {
+  struct tm fields;
+  if (localtime_r(&instant, &fields) == nullptr) return std::nullopt;
+  return fields.tm_gmtoff;
+}
+
+// The instant that a local date and time names, by the time zone the C library reads (TZ,
+// else /etc/localtime). Each C library's mktime settles the hour that a change to summer
+// time skips and the hour that the change back repeats in a way of its own (glibc's even
+// depends on its previous call); here both are fixed. A skipped time is read with the
+// offset before the change, so 02:30 on the night Berlin moves from 02:00 to 03:00 is
+// 03:30 summer time, and a repeated one is the later of its two instants (winter time).
+// Empty when the zone cannot be read.
+std::optional<time_t> InstantOfLocalTime(const DateTime& local) {
+  constexpr time_t SecondsPerDay = 86400;
+  tzset();
+  struct tm fields = ToLocalTm(local);
+  const time_t asUtc = timegm(&fields);
+  // An offset lies within a day of UTC, so the offsets a day before and a day after are
+  // those on either side of the change, if any, that the instant is near.
+  const std::optional<long> before = LocalOffsetAt(asUtc - SecondsPerDay);
+  const std::optional<long> after = LocalOffsetAt(asUtc + SecondsPerDay);
+  if (!before || !after) return std::nullopt;
+  std::optional<time_t> latest;
+  for (const long offset : {*before, *after}) {
+    const time_t instant = asUtc - offset;
+    if (LocalOffsetAt(instant) == offset && (!latest || instant > *latest)) latest = instant;
+  }
+  return latest ? *latest : asUtc - *before;
+}
+
 // Where an operation that changes something acts: below the write root, the walked folder
 // and the last component; elsewhere the path as it stands.
 class WritePlace {
@@ -209,14 +241,13 @@ bool SetWriteRoot(std::string_view directory) {
 bool SetLastWriteDosTime(std::string_view path, std::uint32_t packedDateTime) {
   const std::optional<DateTime> fields = UnpackDosDateTime(packedDateTime);
   if (!fields) return false;
-  struct tm local = ToLocalTm(*fields);
-  const time_t lastWrite = mktime(&local);
-  if (lastWrite == static_cast<time_t>(-1)) return false;
+  const std::optional<time_t> lastWrite = InstantOfLocalTime(*fields);
+  if (!lastWrite) return false;
   // Opened for writing as the Win32 sequence does, so a read-only file keeps its time
   // (and, as every open for writing, not through a link).
   const FileHandle file = OpenForWriting(path);
   if (file == InvalidFileHandle) return false;
-  const struct timespec times[2] = {{0, UTIME_OMIT}, {lastWrite, 0}};
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {*lastWrite, 0}};
   const bool ok = futimens(Descriptor(file), times) == 0;
   Close(file);
   return ok;
