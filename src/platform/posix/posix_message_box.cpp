@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <charconv>
 #include <cstdlib>
 #include <deque>
 #include <optional>
@@ -141,6 +141,16 @@ int AskOnTerminal(const std::string& text, const std::string& caption, unsigned 
   return result;
 }
 
+// The style as the log writes it: "0x" and upper-case hexadecimal digits. Not with the C
+// library's printf, which would bring its whole formatter, floats included, into the stub.
+std::string StyleText(unsigned style) {
+  char digits[8];
+  const char* end = std::to_chars(digits, digits + sizeof digits, style, 16).ptr;
+  std::string text = "0x";
+  for (const char* digit = digits; digit != end; ++digit) text += AsciiUpper(*digit);
+  return text;
+}
+
 }  // namespace
 
 int ShowMessageBox(std::string_view text, std::string_view caption, unsigned style) {
@@ -152,9 +162,7 @@ int ShowMessageBox(std::string_view text, std::string_view caption, unsigned sty
     WriteAll(STDERR_FILENO, detail::AnsiToUtf8(caption) + ": " + detail::AnsiToUtf8(text) + "\n");
   }
   detail::Hooks().messageBoxes.push_back({style, std::string(caption), std::string(text), result});
-  char styleText[16];
-  std::snprintf(styleText, sizeof styleText, "0x%X", style);
-  detail::AppendLogRecord("LZSFX_MESSAGEBOX_LOG", {styleText, detail::AnsiToUtf8(caption),
+  detail::AppendLogRecord("LZSFX_MESSAGEBOX_LOG", {StyleText(style), detail::AnsiToUtf8(caption),
                                                    detail::AnsiToUtf8(text), std::to_string(result)});
   return result;
 }
