@@ -377,6 +377,15 @@ TEST(ShownText, ControlsAndReorderingCharactersAreEscaped) {
   for (const auto& c : cases) EXPECT_EQ(ShowableText(c.text), c.shown) << c.shown;
 }
 
+InputRules Rules(const fs::path& output, OutputAmongInputs among = OutputAmongInputs::Refuse,
+                 LinkPolicy links = LinkPolicy::Refuse) {
+  InputRules rules;
+  rules.output = output;
+  rules.outputAmongInputs = among;
+  rules.links = links;
+  return rules;
+}
+
 class BuilderFiles : public FolderTest {
  protected:
   // A fresh folder holding the files at the given relative paths.
@@ -391,6 +400,37 @@ class BuilderFiles : public FolderTest {
     return folder;
   }
 };
+
+// Response files that could hold the command without end are refused: files that name
+// each other, one that names another many times, a device or a FIFO instead of a file.
+TEST_F(BuilderFiles, ResponseFilesAreBounded) {
+  const auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(directory_ / name, std::ios::binary) << text;
+    return "@" + Utf8FromPath(directory_ / name);
+  };
+  const std::string leaf = write("leaf.rsp", "--quiet\ninput\n");
+  EXPECT_EQ(ExpandResponseFiles({leaf, "-j2"}), (std::vector<std::string>{"--quiet", "input", "-j2"}));
+
+  const std::string loop = write("loop.rsp", "x\n@" + Utf8FromPath(directory_ / "loop.rsp") + "\n");
+  std::string fanOut = leaf;  // each level names the one below 16 times: 16^4 files to read
+  for (int level = 0; level < 4; ++level) {
+    std::string text;
+    for (int i = 0; i < 16; ++i) text += fanOut + "\n";
+    fanOut = write("fan" + std::to_string(level) + ".rsp", text);
+  }
+  std::string many;  // one file, 150,000 arguments
+  for (int i = 0; i < 150000; ++i) many += "a\n";
+  const std::string manyArguments = write("many.rsp", many);
+  const std::string folder = "@" + Utf8FromPath(directory_);
+  std::vector<std::string> refused = {loop, fanOut, manyArguments, folder, "@/dev/zero"};
+#ifndef _WIN32
+  const fs::path fifo = directory_ / "fifo";
+  if (::mkfifo(fifo.c_str(), 0600) == 0) refused.push_back("@" + Utf8FromPath(fifo));
+#endif
+  for (const std::string& argument : refused) {
+    EXPECT_THROW(ExpandResponseFiles({argument}), ToolError) << argument;
+  }
+}
 
 // Names that Windows takes for one file, or a file that would have to be a folder too.
 TEST_F(BuilderFiles, NamesWindowsWouldMergeAreRefused) {
@@ -415,20 +455,60 @@ TEST_F(BuilderFiles, NamesWindowsWouldMergeAreRefused) {
     for (const auto& entry : fs::recursive_directory_iterator(folder)) made += entry.is_regular_file();
     if (made < c.files.size()) continue;  // this file system merged the names itself
     if (c.refused) {
-      EXPECT_THROW(CollectInputs({Utf8FromPath(folder)}, c.codePage, directory_ / "out.exe"), ToolError) << c.files[1];
+      EXPECT_THROW(CollectInputs({Utf8FromPath(folder)}, c.codePage, Rules(directory_ / "out.exe")), ToolError) << c.files[1];
     } else {
-      EXPECT_EQ(CollectInputs({Utf8FromPath(folder)}, c.codePage, directory_ / "out.exe").size(), c.files.size());
+      EXPECT_EQ(CollectInputs({Utf8FromPath(folder)}, c.codePage, Rules(directory_ / "out.exe")).size(), c.files.size());
     }
   }
 }
 
-// An installer built into its own input folder is not stored in the next one.
+// The output never replaces a file the build stores: a previous build in the input folder
+// is left out, any other file there refused, and the output given as an input refused.
 TEST_F(BuilderFiles, TheOutputIsNeverItsOwnInput) {
   const fs::path folder = Folder("in", {"a.txt", "setup.exe"});
-  const std::vector<InputItem> items = CollectInputs({Utf8FromPath(folder)}, 1252, folder / "setup.exe");
+  const fs::path output = folder / "setup.exe";
+  const std::vector<InputItem> items =
+      CollectInputs({Utf8FromPath(folder)}, 1252, Rules(output, OutputAmongInputs::LeaveOut));
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].name, "a.txt");
-  EXPECT_THROW(CollectInputs({Utf8FromPath(folder / "setup.exe")}, 1252, folder / "setup.exe"), ToolError);
+  EXPECT_THROW(CollectInputs({Utf8FromPath(folder)}, 1252, Rules(output)), ToolError);
+  EXPECT_THROW(CollectInputs({Utf8FromPath(output)}, 1252, Rules(output, OutputAmongInputs::LeaveOut)),
+               ToolError);
+  EXPECT_FALSE(IsInstallerFile(output));
+}
+
+// Links inside an input folder: all refused with their targets by default; followed on
+// request, with a warning for each that leads outside, and never walked in a loop.
+TEST_F(BuilderFiles, LinksAreRefusedOrFollowedOnRequest) {
+  const fs::path folder = Folder("in", {"a.txt"});
+  const fs::path outside = Folder("outside", {"secret.txt", "docs/guide.txt"});
+  std::error_code error;
+  fs::create_symlink(outside / "secret.txt", folder / "license.txt", error);
+  if (error) GTEST_SKIP() << "this system makes no symbolic links here: " << error.message();
+  fs::create_directory_symlink(outside / "docs", folder / "docs", error);
+  ASSERT_FALSE(error);
+  try {
+    CollectInputs({Utf8FromPath(folder)}, 1252, Rules({}));
+    ADD_FAILURE() << "links were stored";
+  } catch (const ToolError& refusal) {
+    const std::string message = refusal.what();
+    EXPECT_NE(message.find("license.txt -> " + Utf8FromPath(outside / "secret.txt")), std::string::npos) << message;
+    EXPECT_NE(message.find("docs -> " + Utf8FromPath(outside / "docs")), std::string::npos) << message;
+  }
+
+  std::vector<std::string> warnings;
+  InputRules follow = Rules({}, OutputAmongInputs::Refuse, LinkPolicy::Follow);
+  follow.warn = [&](const std::string& warning) { warnings.push_back(warning); };
+  std::vector<std::string> names;
+  for (const InputItem& item : CollectInputs({Utf8FromPath(folder)}, 1252, follow)) names.push_back(item.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "docs\\guide.txt", "license.txt"}));
+  EXPECT_EQ(warnings.size(), 2u);
+
+  for (const auto& [link, target] : {std::pair{"loop", "."}, std::pair{"up", ".."}}) {
+    const fs::path looped = Folder(link, {"a.txt"});
+    fs::create_directory_symlink(target, looped / link);
+    EXPECT_THROW(CollectInputs({Utf8FromPath(looped)}, 1252, follow), ToolError) << link;
+  }
 }
 
 // A regular file or a new name is replaced as a whole; a device or a link receives the

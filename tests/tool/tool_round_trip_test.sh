@@ -210,6 +210,71 @@ status=$?
 [ ! -e big.exe ] && [ -z "$(leftovers .)" ] || fail "an interrupted build left files behind"
 rm -rf big
 
+# SIGKILL while the output is being made: the output has no name until it is complete, so
+# nothing of it is left (where the system makes unnamed files; elsewhere OUT.partial-N stays).
+mkdir -p killed big && head -c 200000000 /dev/zero >big/zeros.bin
+"$lzsfx" create -q -o killed/big.exe --stub "$stub" big 2>err.txt &
+pid=$!
+for _ in $(seq 100); do  # until the output is open: a descriptor on an unnamed file in killed/
+  ls -l /proc/$pid/fd 2>/dev/null | grep -q "$work/killed/.*(deleted)" && break
+  sleep 0.05
+done
+kill -KILL $pid
+wait $pid 2>/dev/null
+[ -z "$(ls -A killed)" ] || fail "a killed build left files behind: $(ls -A killed)"
+rm -rf big killed
+
+# The output never replaces a file the build stores; a previous build in the folder is left out.
+mkdir -p own && echo "keep me" >own/readme.txt && cp tree/run.sh own/
+expect_failure 1 "own/readme.txt: the output would replace" "output onto a stored file" -- \
+  "$lzsfx" create -q -o own/readme.txt --stub "$stub" --exec run.sh own/
+[ "$(cat own/readme.txt)" = "keep me" ] || fail "the output replaced a file it was to store"
+"$lzsfx" create -q -o own/setup --stub "$stub" --exec run.sh own/ || fail "a first build into its input folder"
+"$lzsfx" create -q -o own/setup --stub "$stub" --exec run.sh own/ || fail "a rebuild over a previous build"
+[ "$("$lzsfx" list own/setup | grep -c 'setup$')" = 0 ] || fail "a previous build was stored in the next"
+
+# Links in the payload: refused, each named with its target; --follow-links stores the
+# target's content and warns of a target outside the input folder.
+mkdir -p linked && echo public >linked/readme.txt && echo secret >outside-secret.txt
+ln -s "$work/outside-secret.txt" linked/license.txt
+ln -s readme.txt linked/same.txt
+expect_failure 1 "license.txt -> $work/outside-secret.txt" "a link to a file outside" -- "$lzsfx" create -q -o bad/x --stub "$stub" linked
+grep -q "same.txt -> readme.txt" err.txt || fail "the refusal does not name every link: $(cat err.txt)"
+expect_warning "license.txt -> .* outside the input folder" "following links" -- \
+  "$lzsfx" create -q -o followed --stub "$stub" --exec readme.txt --follow-links linked
+[ "$(grep -c warning err.txt)" = 1 ] || fail "a link inside the input folder warned: $(cat err.txt)"
+"$lzsfx" extract -q followed -o followed-out && [ "$(cat followed-out/license.txt)" = secret ] && [ ! -L followed-out/license.txt ] ||
+  fail "--follow-links did not store the link's target"
+expect_failure 1 "not a regular file" "@/dev/zero" -- "$lzsfx" create @/dev/zero
+[ -z "$(ls bad)" ] || fail "a refused build left files behind: $(ls bad)"
+
+# JSON stays valid and names stay distinct whatever the code page and the file's name: bytes
+# that do not decode are kept beside the text. Text output and messages carry no raw
+# terminal escapes or reordering characters, from the installer or from a file name.
+mkdir -p accents && echo a >"accents/café.txt" && echo b >"accents/cafè.txt"
+"$lzsfx" create -q -o accents.exe --stub "$stub" --exec "café.txt" accents || fail "build with accented names"
+odd=$'odd\xff\e[31m.exe'
+cp accents.exe "$odd"
+for command in list test; do
+  "$lzsfx" $command --json --codepage 65001 "$odd" >json.txt
+  python3 - json.txt <<'PY' || fail "$command --json with undecodable names: $(head -c 600 json.txt)"
+import json, sys
+report = json.load(open(sys.argv[1], encoding="utf-8"))
+assert report["fileBytes"] == "6f6464ff1b5b33316d2e657865", report["fileBytes"]
+names = [(e["name"], e.get("nameBytes")) for e in report["entries"]]
+assert len(set(names)) == len(names) and ("caf\ufffd.txt", "636166e92e747874") in names, names
+PY
+done
+! grep -q $'\e' json.txt || fail "JSON output holds a raw escape"
+if "$lzsfx" create -q -o branded.exe --target windows --exec "café.txt" \
+    --version-info $'CompanyName=Evil\e[31m\u202etxt.exe' accents 2>err.txt; then
+  "$lzsfx" list branded.exe >out.txt || fail "list of a branded installer"
+  grep -qF 'CompanyName=Evil\x1B[31m\u202Etxt.exe' out.txt || fail "list shows version information unescaped: $(grep Company out.txt)"
+  ! grep -q $'\e' out.txt || fail "list printed a raw escape"
+fi
+expect_failure 1 "cannot create" "an output named with escapes" -- "$lzsfx" create -q -o $'nowhere/\e[31mx' --stub "$stub" tree
+! grep -q $'\e' err.txt || fail "a message printed a raw escape from a file name"
+
 # A file cut short inside the data: the catalog still reads, the last entries are damaged.
 size=$(stat -c %s setup)
 head -c $((size - 3000)) setup >cut

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "common/number_text.h"
@@ -24,28 +25,70 @@ const OptionDefinition* FindShort(const std::vector<OptionDefinition>& definitio
   return nullptr;
 }
 
-constexpr int MaxResponseFileDepth = 8;  // guards against files that name each other
+// Bounds on what response files can make of a command line, whatever they hold: files that
+// name each other, or one file naming another many times, would otherwise expand without end.
+constexpr int MaxResponseFileDepth = 8;
+constexpr std::size_t MaxResponseFiles = 256;              // files read in all
+constexpr std::size_t MaxExpandedArguments = 100000;
+constexpr std::uintmax_t MaxResponseFileSize = 1u << 20;  // bytes
 
-void AppendResponseFile(const std::string& file, int depth, std::vector<std::string>& expanded);
+struct Expansion {
+  std::vector<std::string> arguments;
+  std::size_t filesRead = 0;
+};
 
-void AppendArguments(const std::vector<std::string>& arguments, int depth, std::vector<std::string>& expanded) {
+void AppendResponseFile(const std::string& file, int depth, Expansion& expansion);
+
+void AppendArguments(const std::vector<std::string>& arguments, int depth, Expansion& expansion) {
   for (const std::string& argument : arguments) {
     if (argument.size() > 1 && argument[0] == '@') {
-      AppendResponseFile(argument.substr(1), depth + 1, expanded);
+      AppendResponseFile(argument.substr(1), depth + 1, expansion);
     } else {
-      expanded.push_back(argument);
+      if (expansion.arguments.size() >= MaxExpandedArguments) {
+        throw ToolError("response files give more than " + std::to_string(MaxExpandedArguments) + " arguments",
+                        ExitKind::Usage);
+      }
+      expansion.arguments.push_back(argument);
     }
   }
 }
 
-void AppendResponseFile(const std::string& file, int depth, std::vector<std::string>& expanded) {
+// The bytes of a response file: a regular file (a device or a FIFO could give bytes without
+// end), read up to its size limit.
+std::string ReadResponseFile(const std::string& file) {
+  const std::filesystem::path path = PathFromArgument(file);
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error) throw ToolError("cannot read the response file " + file + ": " + error.message());
+  if (!std::filesystem::is_regular_file(status)) throw ToolError("the response file " + file + " is not a regular file");
+  errno = 0;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ToolError("cannot read the response file " + file + ": " + std::strerror(errno));
+  std::string bytes(MaxResponseFileSize + 1, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (in.bad()) throw ToolError("cannot read the response file " + file + ": " + std::strerror(errno));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  if (bytes.size() > MaxResponseFileSize) {
+    throw ToolError("the response file " + file + " is larger than " + std::to_string(MaxResponseFileSize >> 20) + " MiB",
+                    ExitKind::Usage);
+  }
+  return bytes;
+}
+
+void AppendResponseFile(const std::string& file, int depth, Expansion& expansion) {
   if (depth > MaxResponseFileDepth) {
     throw ToolError("response files nest deeper than " + std::to_string(MaxResponseFileDepth) + " at @" + file, ExitKind::Usage);
   }
-  std::ifstream in(PathFromArgument(file), std::ios::binary);
-  if (!in) throw ToolError("cannot read the response file " + file + ": " + std::strerror(errno));
+  if (++expansion.filesRead > MaxResponseFiles) {
+    throw ToolError("response files name more than " + std::to_string(MaxResponseFiles) + " response files", ExitKind::Usage);
+  }
+  const std::string text = ReadResponseFile(file);
   std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
     const std::size_t blank = line.find(' ');
@@ -57,16 +100,15 @@ void AppendResponseFile(const std::string& file, int depth, std::vector<std::str
       lines.push_back(line);
     }
   }
-  if (in.bad()) throw ToolError("cannot read the response file " + file + ": " + std::strerror(errno));
-  AppendArguments(lines, depth, expanded);
+  AppendArguments(lines, depth, expansion);
 }
 
 }  // namespace
 
 std::vector<std::string> ExpandResponseFiles(const std::vector<std::string>& arguments) {
-  std::vector<std::string> expanded;
-  AppendArguments(arguments, 0, expanded);
-  return expanded;
+  Expansion expansion;
+  AppendArguments(arguments, 0, expansion);
+  return std::move(expansion.arguments);
 }
 
 CommandLine::CommandLine(const std::vector<std::string>& arguments, const std::vector<OptionDefinition>& definitions) {

@@ -39,8 +39,11 @@ class CommandLine {
 // are taken whole (blanks in paths need no quoting), except that a line "--name value"
 // is an option and its value; empty lines and lines starting with '#' are skipped, a
 // final CR is dropped. A response file may name others, up to a small depth. Paths in it
-// are relative to the current folder, as on the command line. Throws ToolError when a
-// file cannot be read, a usage ToolError when the files nest too deep.
+// are relative to the current folder, as on the command line. Only regular files of up to
+// 1 MiB are read, files nest at most 8 deep, at most 256 are read and they give at most
+// 100,000 arguments in all, so that no response file can hold the command without end.
+// Throws ToolError when a file cannot be read or is no regular file, a usage ToolError
+// when a bound is passed.
 std::vector<std::string> ExpandResponseFiles(const std::vector<std::string>& arguments);
 
 // The option list of a command's --help text, one option a line.

@@ -8,6 +8,7 @@
 #include "archive/entry_name.h"
 #include "common/code_page.h"
 #include "file_date.h"
+#include "interruption.h"
 #include "platform/files.h"
 #include "tool_files.h"
 
@@ -27,10 +28,15 @@ std::int32_t AttributesOf(const fs::file_status& status) {
   return static_cast<std::int32_t>(writable ? platform::AttributeArchive : platform::AttributeReadOnly);
 }
 
+// Whether path lies inside folder (both canonical).
+bool IsInside(const fs::path& path, const fs::path& folder) {
+  const auto [end, unused] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+  return end == folder.end();
+}
+
 class Collector {
  public:
-  Collector(int codePage, const fs::path& output, const DatePolicy& dates)
-      : codePage_(codePage), output_(output), dates_(dates) {}
+  Collector(int codePage, const InputRules& rules) : codePage_(codePage), rules_(rules) {}
 
   void AddInput(const std::string& input) {
     const fs::path path = PathFromArgument(input);
@@ -38,6 +44,10 @@ class Collector {
     const fs::file_status status = fs::status(path, error);
     if (error || !fs::exists(status)) Fail(path, "no such file or folder");
     if (fs::is_directory(status)) {
+      inputFolder_ = fs::canonical(path, error);
+      if (error) Fail(path, "cannot read the folder: " + error.message());
+      walked_.clear();
+      walked_.push_back(inputFolder_);
       AddFolderContents(path, "");
     } else {
       if (IsOutput(path)) Fail(path, "is the output itself");
@@ -46,6 +56,7 @@ class Collector {
   }
 
   std::vector<InputItem> Take() {
+    RefuseLinks();
     RefuseFilesThatAreFolders();
     std::vector<InputItem> items;
     for (auto& [key, item] : items_) items.push_back(std::move(item));
@@ -59,27 +70,72 @@ class Collector {
     std::vector<fs::directory_entry> children;
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+      ThrowIfInterrupted();
       children.push_back(*it);
     }
     if (error) Fail(folder, "cannot read the folder: " + error.message());
     std::sort(children.begin(), children.end());
     if (children.empty() && !prefix.empty()) AddEmptyFolder(folder, prefix);
     for (const fs::directory_entry& child : children) {
-      if (IsOutput(child.path())) continue;  // an installer built before, into this folder
+      if (IsOutput(child.path())) {
+        // A previous build, into this folder, is not stored in the next one; any other file
+        // would be replaced by the output while being one of its inputs.
+        if (rules_.outputAmongInputs == OutputAmongInputs::LeaveOut) continue;
+        Fail(child.path(), "the output would replace this file, which the build stores; write the installer elsewhere");
+      }
       const std::string fileName = Utf8FromPath(child.path().filename());
       // '\' separates the components of a stored Name; inside a POSIX file name it would split it.
       if (fileName.find('\\') != std::string::npos) Fail(child.path(), "a backslash in a file name cannot be stored");
       const std::string name = prefix + fileName;
       const fs::file_status link = child.symlink_status(error);
+      if (error) Fail(child.path(), "cannot read: " + error.message());
+      if (fs::is_symlink(link) && !FollowLink(child.path())) continue;
       const fs::file_status status = child.status(error);
       if (error) Fail(child.path(), "cannot read: " + error.message());
       if (fs::is_directory(status)) {
-        if (fs::is_symlink(link)) Fail(child.path(), "a symbolic link to a folder is not followed; copy the folder");
+        if (fs::is_symlink(link)) EnterLinkedFolder(child.path());
         AddFolderContents(child.path(), name + "\\");
       } else {
         AddFile(child.path(), status, name);
       }
     }
+  }
+
+  // A link inside an input folder: noted for the refusal, or followed with a warning when
+  // it leads outside the folder. False when it is not followed.
+  bool FollowLink(const fs::path& path) {
+    std::error_code error;
+    const fs::path target = fs::read_symlink(path, error);
+    const std::string shown = Utf8FromPath(path) + " -> " + (error ? "?" : Utf8FromPath(target));
+    if (rules_.links == LinkPolicy::Refuse) {
+      links_.push_back(shown);
+      return false;
+    }
+    const fs::path resolved = fs::canonical(path, error);
+    if (error) Fail(path, "a link that leads nowhere (" + shown + ")");
+    if (!IsInside(resolved, inputFolder_)) rules_.warn(shown + " leads outside the input folder; what it leads to is stored");
+    return true;
+  }
+
+  // Each folder is walked once: a link back to a folder above it would loop, and links to
+  // one folder from many places would multiply the work.
+  void EnterLinkedFolder(const fs::path& path) {
+    std::error_code error;
+    const fs::path resolved = fs::canonical(path, error);
+    if (error) Fail(path, "cannot read: " + error.message());
+    for (const fs::path& walked : walked_) {
+      if (IsInside(walked, resolved) || IsInside(resolved, walked)) {
+        Fail(path, "a link to a folder that is stored already, or that holds it (" + Utf8FromPath(resolved) + ")");
+      }
+    }
+    walked_.push_back(resolved);
+  }
+
+  void RefuseLinks() const {
+    if (links_.empty()) return;
+    std::string list;
+    for (const std::string& link : links_) list += "\n  " + link;
+    throw ToolError("the inputs hold symbolic links, which are not stored (give --follow-links to store what they lead to):" + list);
   }
 
   void AddEmptyFolder(const fs::path& folder, const std::string& utf8Name) {
@@ -122,7 +178,7 @@ class Collector {
     std::error_code error;
     const fs::file_time_type time = fs::last_write_time(path, error);
     if (error) Fail(path, "cannot read its date: " + error.message());
-    const std::optional<long double> days = DayCountFromFileTime(time, dates_);
+    const std::optional<long double> days = DayCountFromFileTime(time, rules_.dates);
     if (!days) Fail(path, "its date cannot be expressed in local time");
     return *days;
   }
@@ -130,7 +186,7 @@ class Collector {
   // Hard links and other paths to the output count as the output.
   bool IsOutput(const fs::path& path) const {
     std::error_code error;
-    return fs::equivalent(path, output_, error) && !error;
+    return fs::equivalent(path, rules_.output, error) && !error;
   }
 
   void Insert(InputItem item) {
@@ -156,8 +212,10 @@ class Collector {
   }
 
   int codePage_;
-  fs::path output_;
-  DatePolicy dates_;
+  const InputRules& rules_;
+  fs::path inputFolder_;           // canonical: the input folder being walked
+  std::vector<fs::path> walked_;   // canonical folders walked below it, links followed
+  std::vector<std::string> links_;  // refused: "path -> target"
   std::map<std::u32string, InputItem> items_;
 };
 
@@ -207,9 +265,8 @@ std::string StoredName(const std::string& utf8Name, int codePage) {
   return std::string(*name);
 }
 
-std::vector<InputItem> CollectInputs(const std::vector<std::string>& inputs, int codePage, const fs::path& output,
-                                     const DatePolicy& dates) {
-  Collector collector(codePage, output, dates);
+std::vector<InputItem> CollectInputs(const std::vector<std::string>& inputs, int codePage, const InputRules& rules) {
+  Collector collector(codePage, rules);
   for (const std::string& input : inputs) collector.AddInput(input);
   return collector.Take();
 }

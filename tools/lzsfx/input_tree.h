@@ -10,13 +10,23 @@
 // Refused with ToolError, before anything is written: an input that does not exist or
 // cannot be read, a Name the code page cannot hold, a Name the stub would refuse
 // (IsSafeEntryName), two Names that Windows takes for one (WindowsNameKey), a file whose
-// Name is also a folder of another Name, a file of 2 GiB or more, symbolic links to
-// folders and special files. The output itself, when it lies in an input folder (an
-// installer built before), is left out; given as an input it is refused.
+// Name is also a folder of another Name, a file of 2 GiB or more, special files.
+//
+// Symbolic links inside an input folder are refused, all of them named with their targets
+// in one message, unless LinkPolicy::Follow: then what a link leads to is stored under the
+// link's name (a folder's contents too, each folder walked once, so that links cannot make
+// the walk loop or grow), with a warning for every target outside the input folder. An
+// input named on the command line is followed whatever the policy: the publisher named it.
+//
+// The output never replaces a file the build would store: when it is among the inputs (a
+// file in an input folder, or a hard link to one) it is left out if it is a previous build
+// (OutputAmongInputs::LeaveOut, the caller knows) and refused otherwise; given as an input
+// itself it is always refused.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,8 +45,21 @@ struct InputItem {
   std::int32_t attributes = 0;    // Windows attribute bits
 };
 
-std::vector<InputItem> CollectInputs(const std::vector<std::string>& inputs, int codePage,
-                                     const std::filesystem::path& output, const DatePolicy& dates = {});
+// Takes a warning: something the build does although the user probably did not mean it.
+using WarningSink = std::function<void(const std::string& warning)>;
+
+enum class LinkPolicy { Refuse, Follow };
+enum class OutputAmongInputs { LeaveOut, Refuse };
+
+struct InputRules {
+  std::filesystem::path output;
+  OutputAmongInputs outputAmongInputs = OutputAmongInputs::Refuse;
+  LinkPolicy links = LinkPolicy::Refuse;
+  DatePolicy dates;
+  WarningSink warn = [](const std::string&) {};
+};
+
+std::vector<InputItem> CollectInputs(const std::vector<std::string>& inputs, int codePage, const InputRules& rules);
 
 // Converts a UTF-8 Name with '\' separators to the code page and checks that the stub
 // accepts it; throws ToolError naming the problem otherwise.

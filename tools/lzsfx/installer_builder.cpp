@@ -13,6 +13,7 @@
 #include "common/crc32.h"
 #include "common/failure.h"
 #include "input_tree.h"
+#include "installer_reader.h"
 #include "interruption.h"
 #include "progress_meter.h"
 #include "stream_codec.h"
@@ -288,7 +289,13 @@ BuildSummary BuildInstaller(const BuildOptions& options) {
 
   // Everything that can be checked is checked before anything is written.
   FreshStub stub = ReadFreshStub(options);
-  const std::vector<InputItem> items = CollectInputs(options.inputs, options.codePage, options.output, options.dates);
+  InputRules rules;
+  rules.output = options.output;
+  rules.outputAmongInputs = IsInstallerFile(options.output) ? OutputAmongInputs::LeaveOut : OutputAmongInputs::Refuse;
+  rules.links = options.links;
+  rules.dates = options.dates;
+  rules.warn = options.warn;
+  const std::vector<InputItem> items = CollectInputs(options.inputs, options.codePage, rules);
   const std::string configuration = CheckedConfiguration(options, items);
   const bool holdsFiles = std::any_of(items.begin(), items.end(), [](const InputItem& item) { return !item.directory; });
   if (!holdsFiles) options.warn("the inputs hold no files; the installer carries only its configuration");

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "file_date.h"
+#include "input_tree.h"
 #include "installer_branding.h"
 #include "lzhuf/lzhuf_encoder.h"
 #include "stub_image.h"
@@ -28,9 +29,6 @@
 namespace lzsfx::tool {
 
 inline constexpr const char* ConfigurationName = "lzsfx.ini";  // bare name of the last entry
-
-// Takes a warning: something the build does although the user probably did not mean it.
-using WarningSink = std::function<void(const std::string& warning)>;
 
 struct BuildOptions {
   std::filesystem::path output;
@@ -41,6 +39,7 @@ struct BuildOptions {
   std::optional<std::string> executable;  // UTF-8, relative to the destination
   std::optional<std::string> parameters;
   bool allowMissingExecutable = false;
+  LinkPolicy links = LinkPolicy::Refuse;  // symbolic links inside the input folders
   bool useDirs = true;
   bool overWrite = true;
   bool attributes = true;

@@ -40,19 +40,6 @@ class InstallerCatalogSource final : public CatalogSource {
   std::int64_t position_ = 0;
 };
 
-// C0 controls, DEL, C1 controls, and the characters that reorder the text around them.
-bool IsHiddenControl(char32_t code) {
-  return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x200E || code == 0x200F ||
-         (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
-}
-
-// \x1B for a byte, \u202E for a character.
-std::string EscapedUnit(char kind, std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "\\%c%0*X", kind, kind == 'x' ? 2 : 4, static_cast<unsigned>(value));
-  return text;
-}
-
 std::string HexCrc(std::uint32_t crc) {
   char text[9];
   std::snprintf(text, sizeof text, "%08X", crc);
@@ -119,6 +106,17 @@ Installer OpenInstaller(const std::filesystem::path& path, int codePage) {
   } catch (ToolError& error) {
     error.NameFile(Utf8FromPath(path));
     throw;
+  }
+}
+
+bool IsInstallerFile(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
+  try {
+    ReadInstaller(path, DefaultAnsiCodePage);
+    return true;
+  } catch (const ToolError&) {
+    return false;
   }
 }
 
@@ -202,24 +200,6 @@ std::string Utf8Name(const Installer& installer, std::string_view name) {
 
 std::string DisplayName(const Installer& installer, std::string_view name) {
   return ShowableText(Utf8Name(installer, name));
-}
-
-std::string ShowableText(std::string_view utf8) {
-  std::string shown;
-  std::size_t next = 0;
-  while (next < utf8.size()) {
-    const std::size_t start = next;
-    const std::optional<char32_t> code = NextCodePoint(utf8, next);
-    if (!code) {
-      next = start + 1;
-      shown += EscapedUnit('x', static_cast<unsigned char>(utf8[start]));
-    } else if (IsHiddenControl(*code)) {
-      shown += *code < 0x80 ? EscapedUnit('x', *code) : EscapedUnit('u', *code);
-    } else {
-      shown.append(utf8.substr(start, next - start));
-    }
-  }
-  return shown;
 }
 
 }  // namespace lzsfx::tool

@@ -16,6 +16,7 @@
 
 #include "archive/catalog_format.h"
 #include "archive/integrity_record.h"
+#include "shown_text.h"
 #include "stream_codec.h"
 #include "stub_image.h"
 #include "tool_files.h"
@@ -41,6 +42,10 @@ struct Installer {
 // integrity says so, and each command decides.
 Installer OpenInstaller(const std::filesystem::path& path, int codePage);
 
+// Whether path holds an installer that OpenInstaller reads (a previous build); false for
+// anything else, a missing file too.
+bool IsInstallerFile(const std::filesystem::path& path);
+
 // What decoding one entry found.
 struct EntryCheck {
   std::uint64_t decoded = 0;  // bytes the stream decoded to
@@ -62,11 +67,5 @@ std::string Utf8Name(const Installer& installer, std::string_view name);
 
 // A Name in UTF-8 for a terminal: ShowableText of Utf8Name.
 std::string DisplayName(const Installer& installer, std::string_view name);
-
-// Text from an installer made safe to print: control characters (C0, DEL, C1), the
-// characters that reorder text (bidirectional marks, embeddings and isolates) and bytes
-// that are not UTF-8 are written as \xNN or \uNNNN, so no escape sequence of a hostile
-// installer reaches the terminal and no text can pass for another.
-std::string ShowableText(std::string_view utf8);
 
 }  // namespace lzsfx::tool

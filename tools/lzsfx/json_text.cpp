@@ -2,29 +2,52 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
+
+#include "common/code_page.h"
+#include "shown_text.h"
 
 namespace lzsfx::tool {
 
 std::string JsonString(std::string_view text) {
   std::string quoted = "\"";
-  for (const char c : text) {
-    switch (c) {
+  for (std::size_t next = 0; next < text.size();) {
+    const std::size_t start = next;
+    const std::optional<char32_t> code = NextCodePoint(text, next);
+    if (!code) {
+      next = start + 1;
+      quoted += "\\ufffd";  // a byte that is not UTF-8: JSON text must be
+      continue;
+    }
+    switch (*code) {
       case '"': quoted += "\\\""; break;
       case '\\': quoted += "\\\\"; break;
       case '\n': quoted += "\\n"; break;
       case '\r': quoted += "\\r"; break;
       case '\t': quoted += "\\t"; break;
       default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+        // Controls (C0, DEL, C1) and the characters that reorder text are escaped too, so
+        // that the output is safe to show on a terminal; the value stays the same.
+        if (IsHiddenControl(*code)) {
           char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(*code));
           quoted += escaped;
         } else {
-          quoted += c;
+          quoted.append(text.substr(start, next - start));
         }
     }
   }
   return quoted + "\"";
+}
+
+std::string HexBytes(std::string_view bytes) {
+  std::string hex;
+  for (const char byte : bytes) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(byte));
+    hex += pair;
+  }
+  return hex;
 }
 
 void JsonWriter::Key(std::string_view key) {
@@ -74,6 +97,12 @@ JsonWriter& JsonWriter::EndArray() {
 JsonWriter& JsonWriter::String(std::string_view key, std::string_view value) {
   Key(key);
   text_ += JsonString(value);
+  return *this;
+}
+
+JsonWriter& JsonWriter::ExactText(std::string_view key, std::string_view text, std::string_view bytes, bool exact) {
+  String(key, text);
+  if (!exact) String(std::string(key) + "Bytes", HexBytes(bytes));
   return *this;
 }
 

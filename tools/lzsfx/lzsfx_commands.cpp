@@ -58,6 +58,7 @@ const std::vector<OptionDefinition> CreateOptions = {
     {"exec", 'e', true, "PATH", "program to start, relative to the destination; must be stored"},
     {"params", 'p', true, "TEXT", "command-line parameters for it (<AD> <WD> <SD> <TD> are expanded)"},
     {"allow-missing-exec", 0, false, nullptr, "accept an --exec that is not among the stored files"},
+    {"follow-links", 0, false, nullptr, "store what symbolic links in INPUT folders lead to (refused otherwise)"},
     {"no-use-dirs", 0, false, nullptr, "UseDirs=0: every file goes directly into the destination"},
     {"ask-overwrite", 0, false, nullptr, "OverWrite=0: ask before replacing an existing file"},
     {"no-attributes", 0, false, nullptr, "Attributes=0: do not apply stored attributes"},
@@ -163,10 +164,10 @@ void WarnOfStubAndName(const BuildOptions& options, ImageFormat format) {
   const bool exe = HasExeExtension(options.output);
   if (windows && !exe) {
     std::fprintf(stderr, "lzsfx: warning: %s is a Windows program, but its name does not end in .exe\n",
-                 Utf8FromPath(options.output).c_str());
+                 ShowableText(Utf8FromPath(options.output)).c_str());
   } else if (!windows && exe) {
     std::fprintf(stderr, "lzsfx: warning: %s ends in .exe, but it is a Linux program (%s)\n",
-                 Utf8FromPath(options.output).c_str(), options.stubName.c_str());
+                 ShowableText(Utf8FromPath(options.output)).c_str(), ShowableText(options.stubName).c_str());
   }
 }
 
@@ -185,6 +186,7 @@ int RunCreate(const CommandContext& context) {
   if (const auto exec = line.Value("exec")) options.executable = ArgumentToUtf8(*exec);
   if (const auto params = line.Value("params")) options.parameters = ArgumentToUtf8(*params);
   options.allowMissingExecutable = line.Has("allow-missing-exec");
+  options.links = line.Has("follow-links") ? LinkPolicy::Follow : LinkPolicy::Refuse;
   options.useDirs = !line.Has("no-use-dirs");
   options.overWrite = !line.Has("ask-overwrite");
   options.attributes = !line.Has("no-attributes");
@@ -210,7 +212,9 @@ int RunCreate(const CommandContext& context) {
   if (const auto texts = line.Value("texts")) options.branding.texts = PathFromArgument(*texts);
   options.level = LevelOf(line);
   options.workers = WorkersOf(line);
-  options.warn = [](const std::string& warning) { std::fprintf(stderr, "lzsfx: warning: %s\n", warning.c_str()); };
+  options.warn = [](const std::string& warning) {
+    std::fprintf(stderr, "lzsfx: warning: %s\n", ShowableMessage(warning).c_str());
+  };
 
   const BuildSummary summary = BuildInstaller(options);
   WarnOfStubAndName(options, summary.stubFormat);
@@ -219,11 +223,11 @@ int RunCreate(const CommandContext& context) {
                                                      static_cast<double>(summary.originalBytes)
                                                : 0.0;
     std::printf("%s: %llu entries, %llu bytes compressed to %llu (%.1f%%), stub %llu bytes, %llu bytes in all\n",
-                output->c_str(), static_cast<unsigned long long>(summary.files),
+                ShowableText(ArgumentToUtf8(*output)).c_str(), static_cast<unsigned long long>(summary.files),
                 static_cast<unsigned long long>(summary.originalBytes),
                 static_cast<unsigned long long>(summary.compressedBytes), ratio,
                 static_cast<unsigned long long>(summary.stubBytes), static_cast<unsigned long long>(summary.totalBytes));
-    std::printf("stub: %s (%s)\n", options.stubName.c_str(), ImageFormatName(summary.stubFormat));
+    std::printf("stub: %s (%s)\n", ShowableText(options.stubName).c_str(), ImageFormatName(summary.stubFormat));
   }
   return ExitOk;
 }
@@ -269,7 +273,7 @@ void PrintResources(const Installer& installer) {
   const std::vector<std::string> lines = ResourceLines(installer);
   if (lines.empty()) return;
   std::printf("resources:\n");
-  for (const std::string& line : lines) std::printf("  %s\n", line.c_str());
+  for (const std::string& line : lines) std::printf("  %s\n", ShowableText(line).c_str());
 }
 
 bool IsDamaged(const IntegrityRecord& integrity) {
@@ -302,11 +306,25 @@ const char* IntegrityKeyword(IntegrityStatus status) {
   return "?";
 }
 
+// A stored name in JSON: its text, and its bytes beside it when the text cannot give them
+// back (a byte the code page does not decode), so that distinct names stay distinct.
+JsonWriter& StoredName(JsonWriter& json, std::string_view key, const Installer& installer, std::string_view stored) {
+  const std::string text = Utf8Name(installer, stored);
+  const std::optional<Text> back = Utf8ToCodePage(text, installer.codePage);
+  return json.ExactText(key, text, stored, back && std::string_view(*back) == stored);
+}
+
+// The FILE argument in JSON: as text, and as bytes when it is not UTF-8.
+JsonWriter& FileArgument(JsonWriter& json, const std::string& file) {
+  const std::string text = ArgumentToUtf8(file);
+  return json.ExactText("file", text, file, text == file && Utf8ToCodePage(text, Utf8CodePage).has_value());
+}
+
 // The installer as one JSON object; its keys are documented in docs/lzsfx.md and stay.
 void PrintInstallerJson(const std::string& file, const Installer& installer) {
   JsonWriter json;
-  json.BeginObject()
-      .String("file", file)
+  json.BeginObject();
+  FileArgument(json, file)
       .String("stub", ImageFormatName(installer.stub.format))
       .Boolean("signed", installer.stub.certificateTable.size != 0)
       .Integer("archiveOffset", installer.archiveOffset)
@@ -319,18 +337,16 @@ void PrintInstallerJson(const std::string& file, const Installer& installer) {
   for (const std::string& resource : ResourceLines(installer)) json.String({}, resource);
   json.EndArray();
   if (!installer.entries.empty()) {
-    json.BeginObject("configuration")
-        .String("name", DisplayName(installer, installer.entries.back().Name))
-        .String("text", CodePageToUtf8(ConfigurationText(installer), installer.codePage))
-        .EndObject();
+    json.BeginObject("configuration");
+    StoredName(json, "name", installer, installer.entries.back().Name);
+    StoredName(json, "text", installer, ConfigurationText(installer)).EndObject();
   }
   json.BeginArray("entries");
   for (std::size_t i = 0; i + 1 < installer.entries.size(); ++i) {
     const CatalogEntry& entry = installer.entries[i];
-    const std::string name = DisplayName(installer, entry.Name);
-    json.BeginObject()
-        .String("name", name)
-        .Boolean("directory", !name.empty() && name.back() == '\\')
+    json.BeginObject();
+    StoredName(json, "name", installer, entry.Name)
+        .Boolean("directory", !entry.Name.empty() && entry.Name.back() == '\\')
         .Integer("originalSize", entry.OriginalSize)
         .Integer("compressedSize", entry.CompressedSize)
         .Integer("offset", entry.Offset)
@@ -397,22 +413,28 @@ int RunTest(const CommandContext& context) {
   }
   const std::string& file = SingleOperand(line, "FILE");
   const Installer installer = OpenInstaller(PathFromArgument(file), CodePageOf(line));
+  const std::string shownFile = ShowableText(ArgumentToUtf8(file));
   const bool json = line.Has("json");
   JsonWriter report;
-  report.BeginObject().String("file", file).BeginArray("entries");
+  report.BeginObject();
+  FileArgument(report, file).BeginArray("entries");
   std::size_t damaged = 0;
   if (IsDamaged(installer.integrity)) {
     ++damaged;
-    std::fprintf(stderr, "lzsfx: %s: %s\n", file.c_str(), DescribeIntegrityStatus(installer.integrity.Status));
+    std::fprintf(stderr, "lzsfx: %s: %s\n", shownFile.c_str(), DescribeIntegrityStatus(installer.integrity.Status));
   }
   for (std::size_t i = 0; i < installer.entries.size(); ++i) {
     const std::string name = DisplayName(installer, installer.entries[i].Name);
     const EntryCheck check = DecodeEntry(installer, i, [](std::span<const std::uint8_t>) {});
     if (!check.problem.empty()) ++damaged;
     if (json) {
-      report.BeginObject().String("name", name).Boolean("ok", check.problem.empty()).String("problem", check.problem).EndObject();
+      report.BeginObject();
+      StoredName(report, "name", installer, installer.entries[i].Name)
+          .Boolean("ok", check.problem.empty())
+          .String("problem", check.problem)
+          .EndObject();
     } else if (!check.problem.empty()) {
-      std::fprintf(stderr, "lzsfx: %s: %s: %s\n", file.c_str(), name.c_str(), check.problem.c_str());
+      std::fprintf(stderr, "lzsfx: %s: %s: %s\n", shownFile.c_str(), name.c_str(), check.problem.c_str());
     } else if (!line.Has("quiet")) {
       std::printf("ok  %s\n", name.c_str());
     }
@@ -423,11 +445,11 @@ int RunTest(const CommandContext& context) {
     return damaged ? ExitFailure : ExitOk;
   }
   if (damaged) {
-    std::fprintf(stderr, "lzsfx: %s: damage found in %zu places (%zu entries)\n", file.c_str(), damaged,
+    std::fprintf(stderr, "lzsfx: %s: damage found in %zu places (%zu entries)\n", shownFile.c_str(), damaged,
                  installer.entries.size());
     return ExitFailure;
   }
-  if (!line.Has("quiet")) std::printf("%s: all %zu entries ok\n", file.c_str(), installer.entries.size());
+  if (!line.Has("quiet")) std::printf("%s: all %zu entries ok\n", shownFile.c_str(), installer.entries.size());
   return ExitOk;
 }
 
@@ -443,23 +465,24 @@ int RunExtract(const CommandContext& context) {
   }
   const std::string& file = SingleOperand(line, "FILE");
   const Installer installer = OpenInstaller(PathFromArgument(file), CodePageOf(line));
+  const std::string shownFile = ShowableText(ArgumentToUtf8(file));
   // Nothing is written from a catalog that its own record says is damaged.
   if (IsDamaged(installer.integrity)) {
-    throw ToolError(file + ": " + DescribeIntegrityStatus(installer.integrity.Status) + "; nothing extracted");
+    throw ToolError(ArgumentToUtf8(file) + ": " + DescribeIntegrityStatus(installer.integrity.Status) + "; nothing extracted");
   }
   ExtractCommandOptions options;
   options.destination = PathFromArgument(line.Value("output").value_or("."));
   options.overwrite = line.Has("force");
   const std::size_t problems = ExtractInstaller(installer, options, [&](const std::string& name, const std::string& problem) {
-    std::fprintf(stderr, "lzsfx: %s: %s: %s\n", file.c_str(), name.c_str(), problem.c_str());
+    std::fprintf(stderr, "lzsfx: %s: %s: %s\n", shownFile.c_str(), name.c_str(), problem.c_str());
   });
   const std::size_t files = installer.entries.empty() ? 0 : installer.entries.size() - 1;
   if (problems) {
-    std::fprintf(stderr, "lzsfx: %s: %zu of %zu entries not extracted\n", file.c_str(), problems, files);
+    std::fprintf(stderr, "lzsfx: %s: %zu of %zu entries not extracted\n", shownFile.c_str(), problems, files);
     return ExitFailure;
   }
   if (!line.Has("quiet")) {
-    std::printf("%zu files extracted into %s\n", files, Utf8FromPath(options.destination).c_str());
+    std::printf("%zu files extracted into %s\n", files, ShowableText(Utf8FromPath(options.destination)).c_str());
   }
   return ExitOk;
 }

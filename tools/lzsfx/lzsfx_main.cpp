@@ -8,6 +8,7 @@
 #include "common/failure.h"
 #include "interruption.h"
 #include "lzsfx_commands.h"
+#include "shown_text.h"
 #include "tool_files.h"
 
 namespace {
@@ -74,7 +75,7 @@ int Dispatch(int argc, char** argv, const Command*& running) {
     return ExitOk;
   }
   if (running == nullptr) {
-    std::fprintf(stderr, "lzsfx: unknown command \"%s\"\n\n%s", name.c_str(), Overview);
+    std::fprintf(stderr, "lzsfx: unknown command \"%s\"\n\n%s", ShowableText(name).c_str(), Overview);
     return ExitUsage;
   }
   return running->run(CommandContext{std::move(arguments)});
@@ -82,9 +83,10 @@ int Dispatch(int argc, char** argv, const Command*& running) {
 
 void Report(const ToolError& error, const Command* running) {
   if (error.Kind() == ExitKind::Usage && running != nullptr) {
-    std::fprintf(stderr, "lzsfx %s: %s\n(see lzsfx help %s)\n", running->name, error.what(), running->name);
+    std::fprintf(stderr, "lzsfx %s: %s\n(see lzsfx help %s)\n", running->name, ShowableMessage(error.what()).c_str(),
+                 running->name);
   } else {
-    std::fprintf(stderr, "lzsfx: %s\n", error.what());
+    std::fprintf(stderr, "lzsfx: %s\n", ShowableMessage(error.what()).c_str());
   }
 }
 
@@ -102,9 +104,9 @@ int main(int argc, char** argv) {
     Report(e, running);
     return e.ExitCode();
   } catch (const lzsfx::Exception& e) {
-    std::fprintf(stderr, "lzsfx: %s\n", e.Message().c_str());
+    std::fprintf(stderr, "lzsfx: %s\n", ShowableMessage(e.Message()).c_str());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "lzsfx: %s\n", e.what());
+    std::fprintf(stderr, "lzsfx: %s\n", ShowableMessage(e.what()).c_str());
   }
   return ExitFailure;
 }

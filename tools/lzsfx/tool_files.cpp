@@ -83,8 +83,11 @@ OutputFile::OutputFile(std::filesystem::path path, OutputKind kind) : path_(std:
     stream_ = &BinaryStandardOutput();
     scratchFolder_ = std::filesystem::temp_directory_path();
   } else if (IsReplacedAtomically(path_)) {
-    temporaryPath_ = UnusedPathBeside(path_, "partial");
     scratchFolder_ = path_.parent_path().empty() ? std::filesystem::path(".") : path_.parent_path();
+    std::error_code unsupported;
+    unnamed_ = platform::UnnamedFile::Create(Utf8FromPath(scratchFolder_), unsupported);
+    if (unnamed_) return;
+    temporaryPath_ = UnusedPathBeside(path_, "partial");
     file_.open(temporaryPath_, std::ios::binary | std::ios::out | std::ios::trunc);
   } else {
     scratchFolder_ = std::filesystem::temp_directory_path();
@@ -101,12 +104,43 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::Write(std::span<const std::uint8_t> bytes) {
+  if (unnamed_) {
+    if (const std::error_code error = unnamed_->Write(bytes)) throw FileError(Utf8FromPath(path_), "write", error);
+    return;
+  }
   errno = 0;
   stream_->write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!*stream_) throw FileError(Utf8FromPath(path_), "write", errno);
 }
 
+// The complete file gets its name: directly when the name is free, else a free name beside
+// it first, renamed over the old file, so that the name never shows a partial file.
+void OutputFile::CommitUnnamed() {
+  std::error_code error;
+  if (kind_ == OutputKind::Program) error = unnamed_->MakeExecutable();
+  if (error) throw FileError(Utf8FromPath(path_), "create", error);
+  if (!IsReplacedAtomically(path_)) throw ToolError(Utf8FromPath(path_) + " changed while it was being written");
+  error = unnamed_->Link(Utf8FromPath(path_));
+  if (!error) {
+    committed_ = true;
+    return;
+  }
+  if (error != std::errc::file_exists) throw FileError(Utf8FromPath(path_), "create", error);
+  const std::filesystem::path beside = UnusedPathBeside(path_, "partial");
+  error = unnamed_->Link(Utf8FromPath(beside));
+  if (error) throw FileError(Utf8FromPath(path_), "create", error);
+  if (!IsReplacedAtomically(path_)) error = std::make_error_code(std::errc::file_exists);
+  if (!error) std::filesystem::rename(beside, path_, error);
+  if (error) {
+    std::error_code ignored;
+    std::filesystem::remove(beside, ignored);
+    throw FileError(Utf8FromPath(path_), "create", error);
+  }
+  committed_ = true;
+}
+
 void OutputFile::Commit() {
+  if (unnamed_) return CommitUnnamed();
   errno = 0;
   stream_->flush();
   if (!*stream_) throw FileError(Utf8FromPath(path_), "write", errno);

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "platform/unnamed_file.h"
 #include "stub_image.h"
 #include "tool_error.h"
 
@@ -41,8 +43,10 @@ class InputFile final : public ByteSource {
 enum class OutputKind { Data, Program };  // a Program becomes executable where that means something
 
 // Where a command's result goes. A new name or a regular file is replaced atomically: the
-// bytes go to a temporary file beside it, which Commit renames into place, and an output
-// that is never committed (a failure, an exception passing through) is removed. Whatever
+// bytes go to a file without a name in its folder where the system can make one
+// (platform/unnamed_file.h), so that nothing is left even after SIGKILL, else to a
+// temporary file beside it; Commit names it and renames it into place, and an output that
+// is never committed (a failure, an exception passing through) is removed. Whatever
 // else the path names (a device such as /dev/null, a FIFO, a link, and "-" for standard
 // output) receives the bytes directly and is never renamed over or removed. A folder is
 // refused. Failures name the path, with the system's reason, never the temporary name.
@@ -60,8 +64,11 @@ class OutputFile {
   const std::filesystem::path& ScratchFolder() const { return scratchFolder_; }
 
  private:
+  void CommitUnnamed();
+
   std::filesystem::path path_;
-  std::filesystem::path temporaryPath_;  // empty when the bytes go directly to path_
+  std::unique_ptr<platform::UnnamedFile> unnamed_;  // where the system makes one
+  std::filesystem::path temporaryPath_;  // otherwise; empty when the bytes go directly to path_
   std::filesystem::path scratchFolder_;
   std::ofstream file_;
   std::ostream* stream_ = &file_;
