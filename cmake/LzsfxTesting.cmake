@@ -1,9 +1,9 @@
 # GoogleTest from Debian's source package, built with whichever compiler this build uses,
 # so the same unit tests run natively and, cross-compiled, under wine64.
 
-# The 32-bit Windows build cannot run programs on this kernel and is built with the win32
-# thread model, which GoogleTest does not support: its unit-test targets exist (so their
-# settings apply) but are neither built nor registered.
+# The 32-bit Windows build is built with the win32 thread model, which GoogleTest does not
+# support: its unit-test targets exist (so their settings apply) but are neither built nor
+# registered; its tests are the end-to-end ones, under wine.
 if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(LZSFX_UNIT_TESTS OFF)
 else()
@@ -22,7 +22,7 @@ else()
 endif()
 
 # lzsfx_unit_test(NAME SOURCES ... DEPENDS ...): one GoogleTest program, registered with
-# CTest. Cross builds run it through CMAKE_CROSSCOMPILING_EMULATOR (wine64 for win64).
+# CTest. Cross builds run it through CMAKE_CROSSCOMPILING_EMULATOR (scripts/wine-run.sh).
 function(lzsfx_unit_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})

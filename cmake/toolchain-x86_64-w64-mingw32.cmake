@@ -1,4 +1,4 @@
-# Cross build for 64-bit Windows: the same sources, run here under wine64.
+# Cross build for 64-bit Windows: the same sources, run under wine64.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
 set(TOOLCHAIN_PREFIX x86_64-w64-mingw32)

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The demo: builds everything (host, win32, win64), makes installers from examples/hello
 # and runs them:
-#   hello-setup.exe        64-bit Windows stub, run under wine64 on a virtual display (or
-#                          yours when DISPLAY is set); a screenshot of the progress window
-#                          goes to build/demo/demo-progress.png (docs/ keeps one of each)
+#   hello-setup-win32.exe  the product: the 32-bit Windows stub, run under wine on a virtual
+#                          display (or yours when DISPLAY is set); a screenshot of the
+#                          progress window goes to build/demo/demo-progress.png (docs/ keeps
+#                          one of each)
+#   hello-setup.exe        the 64-bit Windows stub, run in its place only where the kernel
+#                          cannot run 32-bit code (and said so)
 #   hello-setup-posix      the POSIX stub, run natively
-#   hello-setup-win32.exe  the product: the 32-bit Windows stub, built and inspected
 # and prints where the files went and what the started program reported.
 # Usage: scripts/demo.sh     (output in build/demo)
 # LZSFX_BUILD_ROOT=DIR puts the three builds in DIR/<preset> instead of build/<preset>;
@@ -60,7 +62,12 @@ fi
 "$lzsfx" list "$demo/hello-setup.exe"
 "$lzsfx" test -q "$demo/hello-setup.exe" && echo "lzsfx test: all entries sound"
 
-step "run hello-setup.exe under wine64"
+installer=$demo/hello-setup-win32.exe
+if ! reason=$(scripts/wine-run.sh --can-run "$installer"); then
+  printf '\n\033[1;31mNOT RUN: hello-setup-win32.exe, the product: %s; hello-setup.exe (64-bit) runs instead\033[0m\n' "$reason"
+  installer=$demo/hello-setup.exe
+fi
+step "run $(basename "$installer") under wine"
 export LZSFX_WINEPREFIX=${LZSFX_WINEPREFIX:-$root/build/demo-wineprefix}
 export LZSFX_WINE_TIMEOUT=120
 xvfb_pid=
@@ -79,7 +86,7 @@ unix_temp=$LZSFX_WINEPREFIX/drive_c/${wine_temp:3}
 unix_temp=${unix_temp//\\//}
 # What an earlier demo run left in the (demo's own) temporary folder.
 (cd "$unix_temp" && rm -rf hello.exe hello-report.txt readme.txt data docs)
-scripts/wine-run.sh "$demo/hello-setup.exe" &
+scripts/wine-run.sh "$installer" &
 installer_pid=$!
 # The progress window: its caption is "Setup"; shot while it shows progress.
 window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Setup' 2>/dev/null | head -n1 || true)
@@ -112,7 +119,7 @@ echo "files went to $posix_temp"
 echo "the started program reported:"
 sed 's/^/  | /' "$posix_temp/hello-report.txt" || echo "  (no report found)"
 
-step "hello-setup-win32.exe (the product)"
+step "hello-setup-win32.exe (the product) read back"
 file "$demo/hello-setup-win32.exe" | sed "s|$demo/||"
 "$lzsfx" list "$demo/hello-setup-win32.exe" | head -n1
 echo "string resource 1 (wrestool): $(wrestool -x --raw --type=6 --name=1 "$demo/hello-setup-win32.exe" |

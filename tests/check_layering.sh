@@ -4,7 +4,7 @@
 # platform/ are libraries of their own, higher up: the progress window (progress_window.h
 # and the *_progress_dialog.cpp behind it), above progress/; and the stub's entry points
 # (*_stub_main.cpp), which belong to the stub program, above everything.
-set -u
+source "$(dirname "$0")/lib/prologue.sh"
 src=${1:?usage: check_layering.sh SRC_DIR}
 status=0
 grep -rnE '#include[[:space:]]+"[^/"]+/' "$src" --include='*.cpp' --include='*.h' --include='*.inc' \

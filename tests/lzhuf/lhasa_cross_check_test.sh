@@ -3,14 +3,12 @@
 # wrapped as -lh1- members of an LZH archive and lhasa's `lha -t` checks them against the
 # CRC of the original bytes.
 # Usage: lhasa_cross_check_test.sh LZSFX     (exit 77 when lha is not installed)
-set -u
+source "$(dirname "$0")/../lib/prologue.sh"
 lzsfx=$1
 here=$(dirname "$(realpath "$0")")
-command -v lha >/dev/null || { echo "lha not installed"; exit 77; }
-work=$(mktemp -d /tmp/lzsfx-lhasa-test.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+command -v lha >/dev/null || skip "the cross-check with lhasa: lha is not installed"
+make_work lhasa-test
 cd "$work"
-failures=0
 
 printf 'x' >one.txt
 head -c 5000 /dev/zero >zeros.bin
@@ -19,8 +17,7 @@ yes 'the installer writes files into a temporary folder' | head -c 100000 >prose
 cat /usr/share/common-licenses/GPL-3 random.bin prose.txt >mixed.bin 2>/dev/null || cat random.bin prose.txt >mixed.bin
 for level in 1 3 6 9; do
   python3 "$here/make_lzh_archive.py" "$lzsfx" "level$level.lzh" "$level" one.txt zeros.bin random.bin prose.txt mixed.bin ||
-    { echo "FAIL: level $level: the archive could not be made"; failures=$((failures + 1)); continue; }
-  lha -tq "level$level.lzh" || { echo "FAIL: level $level: lhasa rejects the streams"; failures=$((failures + 1)); }
+    { fail "level $level: the archive could not be made"; continue; }
+  lha -tq "level$level.lzh" || fail "level $level: lhasa rejects the streams"
 done
-[ $failures -eq 0 ] && echo "lhasa cross-check: all passed"
-exit $((failures > 0))
+finish "lhasa cross-check: all passed"

@@ -13,12 +13,12 @@
 # it. The bytes of code and data are then also shown by where they come from.
 # Usage: check_stub_link_map.sh STUB.EXE [MUSL_LIBRARY_DIR]   (exit 77, a skip, when there
 # is no stub yet)
-set -u
+source "$(dirname "$0")/../lib/prologue.sh"
 stub=${1:-}
 musl_dir=${2:-}
 map=${stub%.exe}.map
 if [ -z "$stub" ] || [ ! -f "$stub" ] || [ ! -f "$map" ]; then
-  echo "check_stub_link_map: no stub or link map built yet"; exit 77
+  skip "check_stub_link_map: no stub or link map built yet"
 fi
 
 # The map's first part lists each archive member that was linked, on one line or two,

@@ -3,16 +3,14 @@
 # subsystem, importing from system DLLs only, carrying the progress dialog template (header,
 # caption, font and its four controls field by field) and the string table (string 1 "000000000" and the run-time texts, as UTF-16).
 # Usage: check_stub_pe.sh STUB.EXE   (exit 77, a skip, when there is no stub yet)
-set -u
+source "$(dirname "$0")/../lib/prologue.sh"
 stub=${1:-}
 if [ -z "$stub" ] || [ ! -f "$stub" ]; then
-  echo "check_stub_pe: no stub built yet"; exit 77
+  skip "check_stub_pe: no stub built yet"
 fi
 for tool in i686-w64-mingw32-objdump wrestool python3; do
-  command -v "$tool" >/dev/null || { echo "check_stub_pe: $tool is missing"; exit 77; }
+  command -v "$tool" >/dev/null || skip "check_stub_pe: $tool is missing"
 done
-status=0
-fail() { echo "check_stub_pe: $*"; status=1; }
 
 headers=$(i686-w64-mingw32-objdump -p "$stub")
 grep -q 'file format pei-i386' <<<"$headers" || fail "not a PE32 image for i386"
@@ -25,14 +23,14 @@ while read -r dll; do
   grep -qiE "$allowed" <<<"$dll" || fail "imports from $dll"
 done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
 
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+make_work stub-pe
+dir=$work
 wrestool -x --raw --type=5 --name=TAVOPROGRESSCLASS "$stub" >"$dir/dialog" 2>/dev/null
 [ -s "$dir/dialog" ] || fail "no dialog template TAVOPROGRESSCLASS"
 wrestool -x --raw --type=6 "$stub" >"$dir/strings" 2>/dev/null
 [ -s "$dir/strings" ] || fail "no string table"
 
-python3 - "$dir/dialog" "$dir/strings" <<'PY' || status=1
+python3 - "$dir/dialog" "$dir/strings" <<'PY' || fail "the dialog template or the string table"
 import struct, sys
 dialog = open(sys.argv[1], "rb").read()
 strings = open(sys.argv[2], "rb").read().decode("utf-16-le", "replace")
@@ -97,6 +95,4 @@ for text in ["000000000", "'%s' nie je platn\u00e1 integer hodnota", "'%s' nie j
 sys.exit(0 if ok else 1)
 PY
 
-size=$(stat -c %s "$stub")
-[ $status = 0 ] && echo "check_stub_pe: ok ($size bytes)"
-exit $status
+finish "check_stub_pe: ok ($(stat -c %s "$stub") bytes)"

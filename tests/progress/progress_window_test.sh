@@ -6,20 +6,12 @@
 # Without a window manager the caption is drawn only when the prefix lets wine draw it:
 #   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f
 # (docs/progress-dialog.png was taken that way, at 37 %).
-set -u
+source "$(dirname "$0")/../lib/prologue.sh"
+source "$(dirname "$0")/../lib/wine.sh"
 program=${1:?usage: progress_window_test.sh PROGRAM.exe [--screenshot PERCENT OUTPUT.png]}
 shift
-here=$(cd "$(dirname "$0")" && pwd)
-wine_run=$here/../../scripts/wine-run.sh
-skip=77
-
-if [ -z "${DISPLAY:-}" ]; then
-  echo "skipped: no display (DISPLAY is not set)"
-  exit $skip
-fi
-for tool in xdotool import; do
-  command -v $tool >/dev/null || { echo "skipped: $tool is missing"; exit $skip; }
-done
+need_display "the progress window" xdotool import
+need_to_run "$program" "the progress window"
 
 arguments=()
 screenshot=
@@ -28,8 +20,7 @@ if [ "${1:-}" = --screenshot ]; then
   screenshot=$3
 fi
 
-export LZSFX_WINE_TIMEOUT=${LZSFX_WINE_TIMEOUT:-120}
-coproc window { "$wine_run" "$program" "${arguments[@]}" 2>&1; }
+coproc window { wine_run "$program" "${arguments[@]}" 2>&1; }
 to_program=${window[1]}
 from_program=${window[0]}
 program_pid=$window_PID

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# End-to-end runs of the 64-bit Windows stub under wine on a virtual display:
+# End-to-end runs of the Windows stub under wine on a virtual display:
 #   1. the stub extracts a real archive into its temporary directory and starts the probe
 #      from it, which records its command line (placeholders expanded) and the dates and
 #      attributes it finds;
@@ -12,42 +12,34 @@
 #      reparse point) is not written through: the run ends in the report, nothing starts;
 #   6. so is a link to a read-only file outside (which wine shows as that file): neither
 #      made writable nor deleted.
-# Usage: wine_run_test.sh WINE_RUN STUB_EXE FIXTURE_EXE PROBE_EXE FAULT_EXE
-# Exit 77 (skipped) without a display or xdotool.
-set -u
+# Usage: run_test.sh STUB_EXE FIXTURE_EXE PROBE_EXE FAULT_EXE
+# Exit 77 (skipped) without a display or xdotool, or where the stub cannot run.
+source "$(dirname "$0")/../lib/prologue.sh"
+source "$(dirname "$0")/../lib/wine.sh"
 export LC_ALL=C  # the texts are ANSI bytes, not UTF-8
-wine_run=$1 stub=$2 fixture=$3 probe=$4 fault=$5
-source "$(dirname "$0")/../wine_test_lib.sh"
-
-if [ -z "${DISPLAY:-}" ] || ! command -v xdotool >/dev/null; then
-  echo "no display or no xdotool: skipped"
-  exit 77
-fi
-export LZSFX_WINE_TIMEOUT=${LZSFX_WINE_TIMEOUT:-120}
-
-work=$(mktemp -d /tmp/lzsfx-wine-run.XXXXXX)
-trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
+stub=$1 fixture=$2 probe=$3 fault=$4
+need_display "the stub's runs" xdotool
+need_to_run "$stub" "the stub's runs"
+make_work wine-run
 expect_line() {  # file, exact line
   grep -qxF -- "$2" "$1" || fail "$(basename "$1") lacks the line: $2"
 }
 
-tempdir=$("$wine_run" "$probe" tempdir | tr -d '\r')
-unix_temp=$(linux_path "$tempdir") || { echo "unexpected temporary directory: $tempdir"; exit 1; }
-[ -d "$unix_temp" ] || { echo "temporary directory not found: $unix_temp"; exit 1; }
+find_wine_temp
 clean_temp() {
   chmod -R u+w "$unix_temp" 2>/dev/null
   rm -rf "$unix_temp"/{SUB,EMPTY,B.TXT,C.TXT,LATER.TXT,probe.exe,record.txt,SETUP.INI}
 }
 
 build() {  # case -> $work/<case>.exe
-  "$wine_run" "$fixture" "$(winpath "$stub")" "$(winpath "$probe")" "$(winpath "$work/$1.exe")" "$1" ||
+  wine_run "$fixture" "$(winpath "$stub")" "$(winpath "$probe")" "$(winpath "$work/$1.exe")" "$1" ||
     { echo "cannot build the $1 fixture"; exit 1; }
 }
 
 # 1. A full run.
 clean_temp
 build run
-"$wine_run" "$work/run.exe"
+wine_run "$work/run.exe"
 status=$?
 [ $status = 0 ] || fail "run: exit code $status"
 if await "$unix_temp/record.txt" 300; then
@@ -75,7 +67,7 @@ fi
 clean_temp
 printf old >"$unix_temp/B.TXT"
 build overwrite
-"$wine_run" "$work/overwrite.exe" &
+wine_run "$work/overwrite.exe" &
 stub_pid=$!
 window=$(timeout 60 xdotool search --sync --name "^File Exists$" | head -n1)
 if [ -n "$window" ]; then
@@ -94,12 +86,12 @@ await "$unix_temp/record.txt" 300 || fail "the probe was not started after the a
 # 3. The failure report for an offset text that does not convert.
 clean_temp
 build bad-offset
-"$wine_run" "$work/bad-offset.exe" &
+wine_run "$work/bad-offset.exe" &
 stub_pid=$!
 timeout 60 xdotool search --sync --name "^Chyba aplikace$" >/dev/null || fail "no window captioned Chyba aplikace"
 # The progress window stays up behind the report.
 xdotool search --onlyvisible --name "^Setup" >/dev/null || fail "the progress window is gone behind the report"
-"$wine_run" "$probe" readbox "Chyba aplikace" "$(winpath "$work/report.txt")" || fail "the failure report could not be read"
+wine_run "$probe" readbox "Chyba aplikace" "$(winpath "$work/report.txt")" || fail "the failure report could not be read"
 wait $stub_pid
 status=$?
 [ $status = 1 ] || fail "failure report: exit code $status"
@@ -114,18 +106,18 @@ fi
 [ ! -e "$unix_temp/probe.exe" ] || fail "something was extracted after the failure"
 
 # 4. The failure report for a processor fault.
-"$wine_run" "$fault" &
+wine_run "$fault" &
 fault_pid=$!
 # Read once the box is on the screen, its texts filled in.
 timeout 60 xdotool search --sync --name "^Chyba aplikace$" >/dev/null || fail "no window captioned Chyba aplikace after a fault"
-"$wine_run" "$probe" readbox "Chyba aplikace" "$(winpath "$work/fault.txt")" || fail "no failure report after a fault"
+wine_run "$probe" readbox "Chyba aplikace" "$(winpath "$work/fault.txt")" || fail "no failure report after a fault"
 wait $fault_pid
 status=$?
 [ $status = 1 ] || fail "fault: exit code $status"
 if [ -f "$work/fault.txt" ]; then
   report=$(tr -d '\r' <"$work/fault.txt")
   echo "fault report: $report"
-  grep -q "EAccessViolation v modulu extract_fault_program.exe na [0-9A-F]\{8,\}\." <<<"$report" ||
+  grep -q "EAccessViolation v modulu wine_fault_program.exe na [0-9A-F]\{8,\}\." <<<"$report" ||
     fail "fault report's first line: $report"
   grep -q "^Access violation at address [0-9A-F]\{8,\}\. Read of address 0\{8,\}\.$" <<<"$report" ||
     fail "fault report's second line: $report"
@@ -135,10 +127,10 @@ fi
 clean_temp
 mkdir -p "$work/outside"
 ln -s "$work/outside" "$unix_temp/SUB"
-"$wine_run" "$work/run.exe" &
+wine_run "$work/run.exe" &
 stub_pid=$!
 timeout 60 xdotool search --sync --name "^Chyba aplikace$" >/dev/null || fail "no failure report for a folder link"
-"$wine_run" "$probe" readbox "Chyba aplikace" "$(winpath "$work/link.txt")" || fail "the report on a folder link could not be read"
+wine_run "$probe" readbox "Chyba aplikace" "$(winpath "$work/link.txt")" || fail "the report on a folder link could not be read"
 wait $stub_pid
 status=$?
 [ $status = 1 ] || fail "folder link: exit code $status"
@@ -151,10 +143,10 @@ clean_temp
 echo outside >"$work/outside/victim.txt"
 chmod a-w "$work/outside/victim.txt"
 ln -s "$work/outside/victim.txt" "$unix_temp/B.TXT"
-"$wine_run" "$work/run.exe" &
+wine_run "$work/run.exe" &
 stub_pid=$!
 timeout 60 xdotool search --sync --name "^Chyba aplikace$" >/dev/null || fail "no failure report for a file link"
-"$wine_run" "$probe" readbox "Chyba aplikace" "$(winpath "$work/file-link.txt")" || fail "the report on a file link could not be read"
+wine_run "$probe" readbox "Chyba aplikace" "$(winpath "$work/file-link.txt")" || fail "the report on a file link could not be read"
 wait $stub_pid
 status=$?
 [ $status = 1 ] || fail "file link: exit code $status"
@@ -163,5 +155,4 @@ status=$?
 [ -L "$unix_temp/B.TXT" ] || fail "the file link was removed"
 clean_temp
 
-[ $failures = 0 ] && echo "wine runs: ok"
-exit $((failures > 0))
+finish "wine runs: ok"

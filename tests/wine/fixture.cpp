@@ -1,4 +1,4 @@
-// Builds the self-extracting files of the Windows end-to-end runs (wine_run_test.sh):
+// Builds the self-extracting files of the Windows end-to-end runs (run_test.sh):
 //   wine_fixture STUB PROBE OUT CASE
 // CASE "run": dated files, a directory entry and the probe, which the stub starts with the
 // four placeholders; "overwrite": OverWrite=0 and a file that the script places first;

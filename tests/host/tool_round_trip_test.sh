@@ -5,13 +5,10 @@
 # host stub itself must give the tree back byte for byte with dates and attributes. Then
 # bad input: each case a clear message, a non-zero exit and nothing half-written.
 # Usage: tool_round_trip_test.sh LZSFX HOST_STUB
-set -u
+source "$(dirname "$0")/../lib/prologue.sh"
 lzsfx=$1 stub=$2
-work=$(mktemp -d /tmp/lzsfx-tool-test.XXXXXX)
-trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
+make_work tool-test
 cd "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # --- the tree ---------------------------------------------------------------------------
 mkdir -p tree/src/deep/er tree/empty/inner tree/docs tree/real tree/long tree/long2
@@ -290,5 +287,4 @@ for command in list test extract; do
   expect_failure 1 "catalog .* is damaged" "$command of a damaged catalog" -- "$lzsfx" $command bad-catalog
 done
 
-[ $failures = 0 ] && echo "all passed"
-exit $((failures > 0))
+finish

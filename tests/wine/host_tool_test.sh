@@ -1,18 +1,15 @@
 #!/usr/bin/env bash
-# The 32-bit product stub, which this machine cannot run: an installer made from it by the
+# The 32-bit product stub read without running it: an installer made from it by the
 # host tool is a PE32 GUI program whose string resource 1 holds the archive offset, read
 # back by our reader (lzsfx list) and by a second one (wrestool), whose CheckSum is right,
 # and whose archive tests and extracts cleanly.
-# Usage: tool_win32_stub_test.sh HOST_LZSFX STUB_EXE HELLO_EXE   (exit 77: no host tool)
-set -u
+# Usage: host_tool_test.sh HOST_LZSFX STUB_EXE HELLO_EXE   (exit 77: no host tool)
+source "$(dirname "$0")/../lib/prologue.sh"
 lzsfx=$1 stub=$2 hello=$3
 here=$(cd "$(dirname "$0")" && pwd)
-[ -x "$lzsfx" ] || { echo "no host lzsfx at $lzsfx (build the host preset first): skipped"; exit 77; }
-command -v wrestool >/dev/null || { echo "no wrestool: skipped"; exit 77; }
-work=$(mktemp -d /tmp/lzsfx-win32-test.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+[ -x "$lzsfx" ] || skip "the 32-bit stub read by the host tool: no host lzsfx at $lzsfx (build the host preset first)"
+command -v wrestool >/dev/null || skip "the 32-bit stub read by a second reader: no wrestool"
+make_work win32-stub
 
 mkdir -p "$work/payload/docs"
 cp "$hello" "$work/payload/hello.exe"
@@ -34,5 +31,4 @@ read -r magic stored computed < <(python3 "$here/pe_checksum.py" "$work/setup.ex
 "$lzsfx" extract -q "$work/setup.exe" -o "$work/out" || fail "extract"
 diff -r "$work/payload" "$work/out" >/dev/null || fail "extracted files differ"
 echo "stub $stub_size bytes, installer $(stat -c %s "$work/setup.exe") bytes"
-[ $failures = 0 ] && echo "all passed"
-exit $((failures > 0))
+finish

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Subfolder, Wait and Cleanup with the 64-bit Windows stub under wine on a virtual display.
+# Subfolder, Wait and Cleanup with the Windows stub under wine on a virtual display.
 # The stub starts the probe, which records its command line (<ED> expanded) and what it finds
 # beside itself into the temporary folder, then ends with exit code 7. Afterwards:
 #   - the stub's exit code is the probe's;
@@ -7,25 +7,16 @@
 #     that was not there before (a folder planted with the same prefix is left as it was);
 #   - nothing that the run extracted remains, its own folder included;
 #   - a file and a folder planted in the temporary folder beforehand are untouched.
-# Usage: wine_cleanup_test.sh WINE_RUN STUB_EXE FIXTURE_EXE PROBE_EXE
-# Exit 77 (skipped) without a display.
-set -u
+# Usage: cleanup_test.sh STUB_EXE FIXTURE_EXE PROBE_EXE
+# Exit 77 (skipped) without a display, or where the stub cannot run.
+source "$(dirname "$0")/../lib/prologue.sh"
+source "$(dirname "$0")/../lib/wine.sh"
 export LC_ALL=C  # the texts are ANSI bytes, not UTF-8
-wine_run=$1 stub=$2 fixture=$3 probe=$4
-source "$(dirname "$0")/../wine_test_lib.sh"
-
-if [ -z "${DISPLAY:-}" ]; then
-  echo "no display: skipped"
-  exit 77
-fi
-export LZSFX_WINE_TIMEOUT=${LZSFX_WINE_TIMEOUT:-120}
-
-work=$(mktemp -d /tmp/lzsfx-wine-cleanup.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-
-tempdir=$("$wine_run" "$probe" tempdir | tr -d '\r')
-unix_temp=$(linux_path "$tempdir") || { echo "unexpected temporary directory: $tempdir"; exit 1; }
-[ -d "$unix_temp" ] || { echo "temporary directory not found: $unix_temp"; exit 1; }
+stub=$1 fixture=$2 probe=$3
+need_display "Subfolder, Wait and Cleanup"
+need_to_run "$stub" "Subfolder, Wait and Cleanup"
+make_work wine-cleanup
+find_wine_temp
 
 # Someone else's things in the temporary folder: names an entry also has, and a folder
 # named like a run's own.
@@ -41,9 +32,9 @@ run_case() {
   local kind=$1 expected_folder=$2
   plant
   local before; before=$(run_folders)
-  "$wine_run" "$fixture" "$(winpath "$stub")" "$(winpath "$probe")" "$(winpath "$work/$kind.exe")" "$kind" ||
+  wine_run "$fixture" "$(winpath "$stub")" "$(winpath "$probe")" "$(winpath "$work/$kind.exe")" "$kind" ||
     { fail "$kind: cannot build the fixture"; return; }
-  "$wine_run" "$work/$kind.exe"
+  wine_run "$work/$kind.exe"
   local status=$?
   [ $status = 7 ] || fail "$kind: exit code $status, not the program's 7"
 
@@ -82,5 +73,4 @@ run_case cleanup own
 run_case cleanup-loose "$tempdir"
 rm -rf "$unix_temp"/{KEEP.TXT,lzsfx-0000cafe}
 
-[ $failures = 0 ] && echo "wine cleanup runs: ok"
-exit $((failures > 0))
+finish "wine cleanup runs: ok"

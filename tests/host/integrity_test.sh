@@ -5,13 +5,10 @@
 # host stub, which then starts nothing and leaves no file that differs from the original;
 # an installer without a record still tests, extracts and starts.
 # Usage: integrity_test.sh LZSFX HOST_STUB
-set -u
+source "$(dirname "$0")/../lib/prologue.sh"
 lzsfx=$1 stub=$2
-work=$(mktemp -d /tmp/lzsfx-integrity-test.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+make_work integrity-test
 cd "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # Runs an installer with the host stub into a folder; gives its exit code once it and any
 # program it started have ended (the started program inherits the stub's output pipe, so
 # the reader at its end sees the end only when both are gone).
@@ -112,5 +109,4 @@ for index in "${!flips[@]}"; do
 done
 echo "${#flips[@]} flips, $missed missed by lzsfx test; $stub_runs of them run with the stub"
 
-[ $failures = 0 ] && echo "all passed"
-exit $((failures > 0))
+finish

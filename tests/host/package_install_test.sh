@@ -4,13 +4,10 @@
 # built-in stub for NAME.exe (the 32-bit Windows one when the package carries it) and with
 # the stub files it installs.
 # Usage: package_install_test.sh CPACK CPACK_CONFIG
-set -u
+source "$(dirname "$0")/../lib/prologue.sh"
 cpack=$1 config=$2
-work=$(mktemp -d /tmp/lzsfx-package-test.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+make_work package-test
 cd "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 "$cpack" --config "$config" -G DEB -B "$work/package" >cpack.txt 2>&1 || { cat cpack.txt; echo "FAIL: cpack"; exit 1; }
 deb=$(ls package/*.deb 2>/dev/null | head -n 1)
@@ -49,5 +46,4 @@ TMPDIR=$work/tmp timeout 60 ./setup-linux </dev/null >/dev/null 2>&1 || fail "th
 diff -r payload tmp >/dev/null 2>&1 || diff -r payload "$(find tmp -mindepth 1 -maxdepth 1 -type d | head -n 1)" >/dev/null 2>&1 ||
   fail "the Linux installer did not unpack the payload: $(find tmp | head)"
 
-[ $failures -eq 0 ] && echo "package install: all passed"
-exit $((failures > 0))
+finish "package install: all passed"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Resources written by the builder, checked with the 64-bit stub under wine64:
+# Resources written by the builder, checked with the Windows stub and tool under wine:
 #   1. an installer with an icon, version information, requireAdministrator and English
 #      texts: wrestool lists the resources and gives the icon and the manifest back, the
 #      probe reads the version information with the Windows calls, `lzsfx list` shows it
@@ -8,16 +8,16 @@
 #   3. with a display, it runs: the started probe reads the installer's own version;
 #   4. with xdotool too, a stub message shows in the texts given: an installer whose
 #      program cannot be started says so in a box with the translated caption.
-# Usage: tool_branding_test.sh WINE_RUN LZSFX_EXE STUB_EXE PROBE_EXE TEXTS_FILE
-set -u
-wine_run=$1 lzsfx_exe=$2 stub=$3 probe=$4 texts=$5
-source "$(dirname "$0")/../wine_test_lib.sh"
+# Usage: branding_test.sh LZSFX_EXE STUB_EXE PROBE_EXE TEXTS_FILE
+# Exit 77 (skipped) where the tool cannot run.
+source "$(dirname "$0")/../lib/prologue.sh"
+source "$(dirname "$0")/../lib/wine.sh"
+lzsfx_exe=$1 stub=$2 probe=$3 texts=$4
 here=$(cd "$(dirname "$0")" && pwd)
-export LZSFX_WINE_TIMEOUT=${LZSFX_WINE_TIMEOUT:-120}
-work=$(mktemp -d /tmp/lzsfx-branding-test.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+need_to_run "$lzsfx_exe" "the builder's resources"
+make_work windows-branding
 cd "$work"
-lzsfx() { "$wine_run" "$lzsfx_exe" "$@" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+lzsfx() { wine_run "$lzsfx_exe" "$@" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
 
 # Command-line arguments of the Windows tool pass through the ANSI code page (1252 here),
 # so the non-ASCII version text keeps to its letters.
@@ -62,7 +62,7 @@ read -r _ stored computed < <(python3 "$here/pe_checksum.py" setup.exe)
 lzsfx test -q setup.exe || fail "lzsfx test does not find the archive"
 
 expected=$'Fixed=1.2.3.4/5.6.0.0\nFileVersion=1.2.3.4 beta\nProductVersion=5.6\nCompanyName=Bücher & Söhne\nProductName=Demo\nFileDescription=Demo setup\nLegalCopyright=(c) 2026\nOriginalFilename=setup.exe'
-"$wine_run" "$probe" setup.exe probe.txt || fail "the probe finds no version information"
+wine_run "$probe" setup.exe probe.txt || fail "the probe finds no version information"
 [ "$(tr -d '\r' <probe.txt 2>/dev/null)" = "$expected" ] || fail "the probe read: $(cat probe.txt 2>/dev/null)"
 
 shown=$(lzsfx list setup.exe)
@@ -85,10 +85,9 @@ fi
 
 # 3. Run it: the probe it starts reads the installer's version information.
 if [ -n "${DISPLAY:-}" ]; then
-  temp=$("$wine_run" cmd /c echo %TEMP% | tr -d '\r')
-  unix_temp=$(linux_path "$temp")
+  find_wine_temp
   rm -f "$unix_temp/version-report.txt" "$unix_temp/probe.exe"
-  "$wine_run" setup.exe || fail "installer exit code $?"
+  wine_run setup.exe || fail "installer exit code $?"
   for _ in $(seq 300); do [ -s "$unix_temp/version-report.txt" ] && break; sleep 0.1; done
   [ "$(tr -d '\r' <"$unix_temp/version-report.txt" 2>/dev/null)" = "$expected" ] ||
     fail "the started probe read: $(cat "$unix_temp/version-report.txt" 2>/dev/null)"
@@ -102,7 +101,7 @@ LaunchError=Program nelze spustit:\n%s
 TEXTS
     lzsfx create -q -o broken.exe --stub "$(winpath "$stub")" --texts cs.txt --exec notes.exe broken ||
       fail "create with translated texts"
-    "$wine_run" broken.exe &
+    wine_run broken.exe &
     stub_pid=$!
     window=$(timeout 60 xdotool search --sync --name "^Spusteni selhalo$" | head -n1)
     if [ -n "$window" ]; then
@@ -119,5 +118,4 @@ TEXTS
 else
   echo "no DISPLAY: the run under wine is not tested"
 fi
-[ $failures = 0 ] && echo "all passed"
-exit $((failures > 0))
+finish

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The integrity record and the cancel button with the 64-bit Windows stub under wine on a
+# The integrity record and the cancel button with the Windows stub under wine on a
 # virtual display; the installers are built by the Windows tool (with the record):
 #   1. single bit flips in the catalog, a stream and the record: each run ends in the
 #      failure report or the bad-archive box, with exit code 1, and starts nothing;
@@ -8,30 +8,20 @@
 #      written, nothing started;
 #   3. an installer signed after the build: its record is still found from the catalog,
 #      the tool tests it, the stub runs it; with a byte of its record changed both refuse it.
-# Usage: wine_integrity_test.sh WINE_RUN LZSFX_EXE STUB_EXE PROBE_EXE
-# Exit 77 (skipped) without a display or xdotool.
-set -u
+# Usage: integrity_test.sh LZSFX_EXE STUB_EXE PROBE_EXE
+# Exit 77 (skipped) without a display or xdotool, or where the stub cannot run.
+source "$(dirname "$0")/../lib/prologue.sh"
+source "$(dirname "$0")/../lib/wine.sh"
 export LC_ALL=C
-wine_run=$1 lzsfx_exe=$2 stub=$3 probe=$4
-source "$(dirname "$0")/../wine_test_lib.sh"
-
-if [ -z "${DISPLAY:-}" ] || ! command -v xdotool >/dev/null; then
-  echo "no display or no xdotool: skipped"
-  exit 77
-fi
-export LZSFX_WINE_TIMEOUT=${LZSFX_WINE_TIMEOUT:-120}
-
-work=$(mktemp -d /tmp/lzsfx-wine-integrity.XXXXXX)
+lzsfx_exe=$1 stub=$2 probe=$3
+need_display "the integrity record and the cancel button" xdotool
+need_to_run "$stub" "the integrity record and the cancel button"
+make_work wine-integrity
 stub_pid=
-trap '[ -n "$stub_pid" ] && kill -CONT "$stub_pid" 2>/dev/null; rm -rf "$work"' EXIT
+at_exit '[ -n "$stub_pid" ] && kill -CONT "$stub_pid" 2>/dev/null'
 cd "$work"
-lzsfx() { "$wine_run" "$lzsfx_exe" "$@"; }
-# Waits until every program of the prefix has ended (a program the stub started included).
-settle() { WINEPREFIX=$(wine_prefix) timeout 60 wineserver -w 2>/dev/null; }
-
-tempdir=$("$wine_run" "$probe" tempdir | tr -d '\r')
-unix_temp=$(linux_path "$tempdir") || { echo "unexpected temporary directory: $tempdir"; exit 1; }
-[ -d "$unix_temp" ] || { echo "temporary directory not found: $unix_temp"; exit 1; }
+lzsfx() { wine_run "$lzsfx_exe" "$@"; }
+find_wine_temp
 # The payloads' names, and what the probe writes when it is started.
 clean_temp() {
   rm -rf "$unix_temp"/{a-readme.txt,b-data.bin,1-before.txt,2-large.bin,3-after.txt,probe.exe,record.txt,lzsfx.ini}
@@ -61,11 +51,11 @@ flip() {  # source position bit target
 # the box's texts go to $work/<name>.box.
 expect_refused() {  # installer name
   clean_temp
-  "$wine_run" "$1" &
+  wine_run "$1" &
   local runner=$!
   local box=$(timeout 60 xdotool search --sync --name "^(Chyba aplikace|Archive read error)$" | head -n1)
   if [ -n "$box" ]; then
-    "$wine_run" "$probe" readbox "$(xdotool getwindowname "$box")" "$(winpath "$work/$2.box")" ||
+    wine_run "$probe" readbox "$(xdotool getwindowname "$box")" "$(winpath "$work/$2.box")" ||
       fail "$2: the box could not be read"
   else
     fail "$2: neither the failure report nor the bad-archive box came"
@@ -106,7 +96,8 @@ echo after >large/3-after.txt
 cp "$probe" large/probe.exe
 build cancel.exe large --level 1
 clean_temp
-"$wine_run" "$work/cancel.exe" &
+# Run by the script itself, not a function, so that the stub is the runner's child.
+"$lzsfx_root/scripts/wine-run.sh" "$work/cancel.exe" &
 runner=$!
 for _ in $(seq 600); do
   stub_pid=$(pgrep -P "$runner" | head -n1)
@@ -116,7 +107,7 @@ done
 if [ -n "$stub_pid" ] && [ -s "$unix_temp/2-large.bin" ]; then
   kill -STOP "$stub_pid"
   size_when_clicked=$(stat -c %s "$unix_temp/2-large.bin")
-  position=$("$wine_run" "$probe" control Setup 3 | tr -d '\r')
+  position=$(wine_run "$probe" control Setup 3 | tr -d '\r')
   if [ -n "$position" ]; then
     xdotool mousemove $position click 1
     xdotool getmouselocation >/dev/null  # a round trip: the click has reached the window's queue
@@ -155,7 +146,7 @@ if command -v osslsigncode >/dev/null && command -v openssl >/dev/null; then
     fail "signed: no record found: $(sed -n 2p signed-list.txt)"
   lzsfx test -q signed.exe || fail "signed: lzsfx test"
   clean_temp
-  "$wine_run" "$work/signed.exe"
+  wine_run "$work/signed.exe"
   status=$?
   [ $status = 0 ] || fail "signed: exit code $status"
   await "$unix_temp/record.txt" 300 || fail "signed: the probe was not started"
@@ -169,5 +160,4 @@ else
 fi
 
 clean_temp
-[ $failures = 0 ] && echo "wine integrity runs: ok"
-exit $((failures > 0))
+finish "wine integrity runs: ok"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The Windows tool and the 64-bit stub under wine64:
+# The Windows tool and stub of one build under wine:
 #   1. lzsfx.exe builds an installer from a payload with the sample program (the same bytes
-#      with its built-in stub on two threads); its CheckSum
+#      with its built-in stub on two threads); it has the stub's PE format, its CheckSum
 #      is right (a second reader), and lzsfx.exe tests and lists it;
 #   2. the installer signed afterwards (osslsigncode, a throw-away CA made by openssl)
 #      verifies, still lists, tests and extracts, and cannot serve as a stub;
@@ -10,26 +10,27 @@
 #      replaces and changes nothing they lead to, with or without --force;
 #   4. with a display, the signed installer unpacks into the temporary folder and starts
 #      the program, whose report lists what it found.
-# Usage: tool_windows_test.sh WINE_RUN LZSFX_EXE STUB_EXE HELLO_EXE
-set -u
-wine_run=$1 lzsfx_exe=$2 stub=$3 hello=$4
-source "$(dirname "$0")/../wine_test_lib.sh"
+# Usage: tool_test.sh LZSFX_EXE STUB_EXE HELLO_EXE
+# Exit 77 (skipped) where the tool cannot run.
+source "$(dirname "$0")/../lib/prologue.sh"
+source "$(dirname "$0")/../lib/wine.sh"
+lzsfx_exe=$1 stub=$2 hello=$3
 here=$(cd "$(dirname "$0")" && pwd)
-export LZSFX_WINE_TIMEOUT=${LZSFX_WINE_TIMEOUT:-120}
-work=$(mktemp -d /tmp/lzsfx-windows-test.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+need_to_run "$lzsfx_exe" "the Windows tool"
+make_work windows-tool
 cd "$work"
-lzsfx() { "$wine_run" "$lzsfx_exe" "$@"; }
+lzsfx() { wine_run "$lzsfx_exe" "$@"; }
 
 # 1. Build with the Windows tool.
 mkdir -p payload/docs payload/empty
 cp "$hello" payload/hello.exe
 echo "read me" >payload/docs/readme.txt
-lzsfx create -q -o setup.exe --stub "$(winepath -w "$stub" 2>/dev/null || echo "Z:${stub//\//\\}")" \
+lzsfx create -q -o setup.exe --stub "$(winpath "$stub")" \
   --exec hello.exe --params "--close-after 1" payload || fail "create under wine"
 [ -f setup.exe ] || { echo "no installer built"; exit 1; }
 read -r magic stored computed < <(python3 "$here/pe_checksum.py" setup.exe)
-[ "$magic" = PE32+ ] || fail "optional header magic $magic"
+read -r stub_magic _ < <(python3 "$here/pe_checksum.py" "$stub")
+[ "$magic" = "$stub_magic" ] || fail "optional header magic $magic, the stub's $stub_magic"
 [ "$stored" = "$computed" ] || fail "CheckSum $stored, computed $computed"
 lzsfx test -q setup.exe || fail "test under wine"
 lzsfx list setup.exe | tr -d '\r' | grep -qx "  Executable=hello.exe" || fail "list under wine"
@@ -76,10 +77,9 @@ done
 
 # 4. Run it.
 if [ -n "${DISPLAY:-}" ]; then
-  temp=$("$wine_run" cmd /c echo %TEMP% | tr -d '\r')
-  unix_temp=$(linux_path "$temp")
+  find_wine_temp
   rm -rf "$unix_temp/hello.exe" "$unix_temp/hello-report.txt" "$unix_temp/docs" "$unix_temp/empty"
-  "$wine_run" "$installer" || fail "installer exit code $?"
+  wine_run "$installer" || fail "installer exit code $?"
   for _ in $(seq 300); do [ -s "$unix_temp/hello-report.txt" ] && break; sleep 0.1; done
   report=$(tr -d '\r' <"$unix_temp/hello-report.txt" 2>/dev/null)
   grep -q 'hello.exe" --close-after 1' <<<"$report" || fail "the program did not report its command line: $report"
@@ -90,5 +90,4 @@ if [ -n "${DISPLAY:-}" ]; then
 else
   echo "no DISPLAY: the run under wine is not tested"
 fi
-[ $failures = 0 ] && echo "all passed"
-exit $((failures > 0))
+finish
