@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What every shell test starts with; sourced, not run:
 #   source "$(dirname "$0")/../lib/prologue.sh"
 #   fail MESSAGE         counts a failure ($failures) and says what it was

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The wine library of the shell tests that run Windows programs; sourced after prologue.sh.
 #   wine_run PROGRAM ARG...   runs PROGRAM under wine (scripts/wine-run.sh: private prefix,
 #                             time limit; the 32-bit loader for a 32-bit program)
