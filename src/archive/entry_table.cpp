@@ -1,6 +1,7 @@
 #include "archive/entry_table.h"
 
 #include <cassert>
+#include <cstdint>
 #include <new>
 
 #include "common/number_text.h"
@@ -17,9 +18,10 @@ struct EntryTableStorage {
 
 EntryTableStorage Table;
 
-// Moves the lines into Capacity + EntryTableGrowth new slots; false when there is no memory.
+// Moves the lines into twice as many new slots; false when there is no memory.
 bool Grow() {
-  const std::int32_t capacity = Table.Capacity + EntryTableGrowth;
+  if (Table.Capacity > INT32_MAX / 2) return false;
+  const std::int32_t capacity = Table.Capacity == 0 ? EntryTableFirstCapacity : 2 * Table.Capacity;
   auto* items = new (std::nothrow_t{}) TStringItem[static_cast<std::size_t>(capacity)];
   if (items == nullptr) return false;
   for (std::int32_t index = 0; index < Table.Count; ++index) items[index].Text.swap(Table.Items[index].Text);

@@ -16,7 +16,7 @@
 
 namespace lzsfx {
 
-inline constexpr std::int32_t EntryTableGrowth = 8;  // slots added whenever the table is full
+inline constexpr std::int32_t EntryTableFirstCapacity = 8;  // slots of the first storage
 inline constexpr std::string_view EntryFieldDelimiter = "\t";
 
 // Field numbers of the entry line, counted from 1.
@@ -36,8 +36,9 @@ struct TStringItem {
 // Count and capacity to 0, for the start of a run (the table is empty then).
 void EntryTableReset();
 
-// Appends a copy of line; when the table is full it first grows by EntryTableGrowth slots.
-// False, with the table as it was, when no memory can be had for the slots or the line.
+// Appends a copy of line; when the table is full it first grows to twice its slots (to
+// EntryTableFirstCapacity at first), so that filling it takes time in proportion to the
+// count. False, with the table as it was, when no memory can be had for the slots or the line.
 [[nodiscard]] bool EntryTableAdd(std::string_view line);
 
 std::int32_t EntryTableCount();

@@ -17,17 +17,27 @@ class EntryTableTest : public ::testing::Test {
   void TearDown() override { EntryTableClear(); }
 };
 
-TEST_F(EntryTableTest, GrowsByEightSlotsExactlyWhenFull) {
-  // count -> capacity after that many adds
-  for (int added = 1; added <= 17; ++added) {
+TEST_F(EntryTableTest, GrowsOnlyWhenFullAndGeometrically) {
+  // Growing by a fixed step would move every line again and again: a catalog of 100,000
+  // entries would take time in the square of its size.
+  constexpr int Lines = 100000;
+  int growths = 0;
+  std::int32_t capacity = EntryTableCapacity();
+  for (int added = 1; added <= Lines; ++added) {
     ASSERT_TRUE(EntryTableAdd("line " + std::to_string(added)));
-    const std::int32_t expectedCapacity = added <= 8 ? 8 : added <= 16 ? 16 : 24;
-    EXPECT_EQ(EntryTableCapacity(), expectedCapacity) << "after " << added << " adds";
+    if (EntryTableCapacity() != capacity) {
+      EXPECT_EQ(added - 1, capacity) << "grew before the table was full";
+      EXPECT_GE(EntryTableCapacity(), 2 * capacity);
+      capacity = EntryTableCapacity();
+      ++growths;
+    }
   }
-  EXPECT_EQ(EntryTableCount(), 17);
-  EXPECT_EQ(EntryTableGet(0), "line 1");
-  EXPECT_EQ(EntryTableGet(8), "line 9");
-  EXPECT_EQ(EntryTableGet(16), "line 17");
+  EXPECT_EQ(EntryTableCapacity(), capacity);
+  EXPECT_LE(growths, 15);  // 8 slots at first, then at least doubling
+  EXPECT_EQ(EntryTableCount(), Lines);
+  for (int index : {0, 8, 16, 65535, Lines - 1}) {
+    EXPECT_EQ(EntryTableGet(index), "line " + std::to_string(index + 1));
+  }
 }
 
 TEST_F(EntryTableTest, ClearAndResetLeaveAnEmptyTable) {
