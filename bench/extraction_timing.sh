@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154  # scratch and lzsfx are the sourcing script's
 # Sourced by the extraction benchmarks: one timed run of an installer's own stub or of
 # `lzsfx extract`, each into a fresh private folder that is emptied afterwards, and runs
 # that take turns. Before sourcing, set `scratch` (a private folder) and `lzsfx` (the tool).

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # What the integrity record costs at extraction, side by side in one run: one installer as
 # `lzsfx create` builds it (with the record) and the same bytes cut before the record
-# (identical catalog and streams, so the CRC checks are the only difference). The host stub
-# unpacks each into a fresh private folder, and `lzsfx extract` into a fresh folder; the
-# two installers take turns, and the best wall time of REPEATS runs each is kept.
+# (identical catalog and streams, so the CRC checks are the only difference: without a
+# record no CRC is taken). The host stub unpacks each into a fresh private folder, and
+# `lzsfx extract` into a fresh folder; the two installers take turns, and the best wall
+# and processor time of REPEATS runs each is kept.
 # Reports figures only; it never fails on a time.
 # Usage: bench/integrity_bench.sh BUILD_DIR [CORPUS_DIR]
 #   BUILD_DIR:  a host build with tools/lzsfx/lzsfx (its built-in Linux stub is used)
@@ -17,6 +18,8 @@ copies=${COPIES:-12}
 here=$(dirname "$(realpath "$0")")
 scratch=$(mktemp -d /tmp/lzsfx-integrity-bench.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
+# shellcheck source=bench/extraction_timing.sh
+source "$here/extraction_timing.sh"
 
 if [ $# -ge 2 ]; then
   payload=$(realpath "$2")
@@ -36,40 +39,9 @@ chmod +x "$scratch/with" "$scratch/without"
 "$lzsfx" list "$scratch/without" | grep -x "no integrity record" >/dev/null
 bytes=$(du -sb "$payload" | cut -f1)
 
-# Seconds of wall time of one extraction; the folder it fills is emptied afterwards.
-stub_run() {
-  mkdir -m 700 "$scratch/tmp"
-  local start=$EPOCHREALTIME
-  TMPDIR=$scratch/tmp "$scratch/$1" </dev/null >/dev/null 2>&1 || { echo "the stub failed on $1" >&2; exit 1; }
-  local end=$EPOCHREALTIME
-  rm -rf "$scratch/tmp"
-  echo "$start $end" | awk '{ printf "%.4f\n", $2 - $1 }'
-}
-tool_extract() {
-  local start=$EPOCHREALTIME
-  "$lzsfx" extract -q "$scratch/$1" -o "$scratch/out"
-  local end=$EPOCHREALTIME
-  rm -rf "$scratch/out"
-  echo "$start $end" | awk '{ printf "%.4f\n", $2 - $1 }'
-}
-best() { sort -g | head -n1; }
-
 printf "payload: %d files, %.1f MB; installer %.1f MB; %d runs each, taking turns, best kept\n" \
   "$((entries - 1))" "$(awk -v b="$bytes" 'BEGIN { print b / 1e6 }')" \
   "$(awk -v b="$(stat -c %s "$scratch/with")" 'BEGIN { print b / 1e6 }')" "$repeats"
-printf "%-16s %12s %12s %8s\n" "" "with record" "without" "ratio"
-for runner in stub_run tool_extract; do
-  $runner with >/dev/null  # warm the page cache
-  $runner without >/dev/null
-  : >"$scratch/with.times"
-  : >"$scratch/without.times"
-  for ((i = 0; i < repeats; i++)); do
-    $runner with >>"$scratch/with.times"
-    $runner without >>"$scratch/without.times"
-  done
-  with=$(best <"$scratch/with.times")
-  without=$(best <"$scratch/without.times")
-  label=$([ $runner = stub_run ] && echo "host stub" || echo "lzsfx extract")
-  awk -v l="$label" -v a="$with" -v b="$without" -v n="$bytes" 'BEGIN {
-    printf "%-16s %10.3f s %10.3f s %8.3f   (%.0f / %.0f MB/s)\n", l, a, b, a / b, n / 1e6 / a, n / 1e6 / b }'
-done
+printf "%-16s %21s   %21s   %13s\n" "" "with record (wall, cpu)" "without" "ratio"
+side_by_side "host stub" "$(take_turns "$repeats" "stub_run $scratch/with" "stub_run $scratch/without")" "$bytes"
+side_by_side "lzsfx extract" "$(take_turns "$repeats" "tool_extract $scratch/with" "tool_extract $scratch/without")" "$bytes"

@@ -17,6 +17,7 @@ repeats=${REPEATS:-5}
 here=$(dirname "$(realpath "$0")")
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/lzsfx-many-files-bench.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
+# shellcheck source=bench/extraction_timing.sh
 source "$here/extraction_timing.sh"
 
 printf "%-16s %21s   %21s   %13s\n" "" "stub (wall, cpu)" "lzsfx extract" "ratio"

@@ -6,14 +6,16 @@ namespace lzsfx {
 namespace {
 
 constexpr std::uint32_t ReflectedPolynomial = 0xEDB88320;
-constexpr int SliceCount = 8;  // bytes consumed per step of the main loop
+constexpr int SliceCount = 16;  // bytes consumed per step of the main loop
 
 using Crc32Tables = std::array<std::array<std::uint32_t, 256>, SliceCount>;
 
 // Table 0 is the classic byte table; table k gives the CRC of a byte followed by k zero
-// bytes, so that eight table look-ups fold in eight bytes at once. Made on the heap at the
-// first use rather than at compile time: 8 KB of tables in the program file would be a
-// sixth of the stub, while making them takes microseconds. They live as long as the process.
+// bytes, so that sixteen independent table look-ups fold in sixteen bytes at once (the
+// look-ups of one step wait on one another only through the CRC, once per step). Made on
+// the heap at the first use rather than at compile time: 16 KB of tables in the program
+// file would be a third of the stub, while making them takes microseconds. They live as
+// long as the process.
 const Crc32Tables* MakeTables() {
   auto* tables = new Crc32Tables;
   for (std::uint32_t byte = 0; byte < 256; ++byte) {
@@ -49,11 +51,14 @@ std::uint32_t UpdateCrc32(std::uint32_t crc, std::span<const std::uint8_t> bytes
   const std::uint8_t* next = bytes.data();
   std::size_t left = bytes.size();
   for (; left >= SliceCount; left -= SliceCount, next += SliceCount) {
-    const std::uint32_t low = LoadLittleEndian(next) ^ crc;
-    const std::uint32_t high = LoadLittleEndian(next + 4);
-    crc = tables[7][low & 0xFF] ^ tables[6][(low >> 8) & 0xFF] ^ tables[5][(low >> 16) & 0xFF] ^ tables[4][low >> 24] ^
-          tables[3][high & 0xFF] ^ tables[2][(high >> 8) & 0xFF] ^ tables[1][(high >> 16) & 0xFF] ^
-          tables[0][high >> 24];
+    std::uint32_t folded = 0;
+    for (int word = 0; word < SliceCount / 4; ++word) {
+      const std::uint32_t value = LoadLittleEndian(next + 4 * word) ^ (word == 0 ? crc : 0);
+      const auto* table = &tables[SliceCount - 1 - 4 * word];  // the tables of its four bytes, first byte's first
+      folded ^= table[0][value & 0xFF] ^ table[-1][(value >> 8) & 0xFF] ^ table[-2][(value >> 16) & 0xFF] ^
+                table[-3][value >> 24];
+    }
+    crc = folded;
   }
   for (; left > 0; --left, ++next) crc = (crc >> 8) ^ tables[0][(crc ^ *next) & 0xFF];
   return ~crc;

@@ -2,8 +2,8 @@
 // value and final XOR 0xFFFFFFFF), so that a stored value can be checked with any standard
 // tool. The check value of the nine ASCII bytes "123456789" is 0xCBF43926.
 //
-// Table-driven, eight bytes per step (slicing-by-8), with the tables computed at compile
-// time: fast enough that checking every decoded byte does not show in extraction time.
+// Table-driven, sixteen bytes per step (slicing-by-16), with the tables made on the heap at the
+// first use: fast enough that checking every decoded byte hardly shows in extraction time.
 // Reads exactly the bytes it is given; no state outside the value passed in and out.
 #pragma once
 

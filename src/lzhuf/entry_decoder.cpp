@@ -11,6 +11,7 @@ struct EntryDecoding {
   const EntryIo& io;
   std::uint32_t compressedLeft;
   std::uint64_t originalLeft;
+  bool takeCrc;             // there is a record to check against; otherwise no CRC is taken
   bool inputEnded = false;  // the reader fell short or failed: nothing more is asked of it
   EntryResult result;
 
@@ -45,7 +46,7 @@ bool WriteEntryOutput(void* user, std::uint8_t* buffer, std::uint16_t count, std
   const auto keep = writing ? static_cast<std::uint32_t>(std::min<std::uint64_t>(count, entry.originalLeft)) : 0;
   entry.originalLeft -= keep;
   entry.result.decoded += count;
-  entry.result.crc = UpdateCrc32(entry.result.crc, std::span(buffer, keep));
+  if (entry.takeCrc) entry.result.crc = UpdateCrc32(entry.result.crc, std::span(buffer, keep));
   if (!entry.io.write(entry.io.user, buffer, keep)) entry.Fail(EntryOutcome::WriteFailed);
   reported = static_cast<std::uint16_t>(keep);
   return true;
@@ -55,7 +56,7 @@ bool WriteEntryOutput(void* user, std::uint8_t* buffer, std::uint16_t count, std
 
 EntryResult DecodeEntry(const EntryIo& io, std::uint32_t compressedSize, std::uint32_t originalSize,
                         EntryCrcCheck crcCheck) {
-  EntryDecoding entry{io, compressedSize, originalSize, false, {}};
+  EntryDecoding entry{io, compressedSize, originalSize, crcCheck.enabled, false, {}};
   DecodeStream({ReadEntryInput, WriteEntryOutput, &entry, io.buffer_size, io.buffer_size});
   if (entry.result.read < compressedSize) entry.Fail(EntryOutcome::Truncated);
   if (entry.result.decoded < originalSize) entry.Fail(EntryOutcome::DecodedShort);

@@ -8,7 +8,8 @@
 // A read or write failure is kept as the entry's outcome: input stops after a failed read,
 // output after any failure, and the decoding runs on to the stream's end so that the
 // caller's progress still sees every block. When the installer carries an integrity record,
-// the CRC-32 of the kept bytes is taken as they pass (no second read) and must match.
+// the CRC-32 of the kept bytes is taken as they pass (no second read) and must match;
+// without one no CRC is taken at all.
 #pragma once
 
 #include <cstdint>
@@ -48,7 +49,7 @@ struct EntryResult {
   EntryOutcome outcome = EntryOutcome::Complete;
   std::uint32_t read = 0;     // compressed bytes read
   std::uint64_t decoded = 0;  // bytes the stream decoded to, kept or not
-  std::uint32_t crc = 0;      // CRC-32 of the bytes handed on
+  std::uint32_t crc = 0;      // CRC-32 of the bytes handed on; 0 when none was to be checked
 };
 
 // Decodes one entry's stream from io.read to io.write.

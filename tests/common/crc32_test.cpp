@@ -37,7 +37,7 @@ TEST(Crc32, KnownValues) {
   for (const auto& row : rows) EXPECT_EQ(Crc32(Bytes(row.text)), row.crc) << row.text;
 }
 
-// Every length around the eight-byte step and every start alignment, split at every point:
+// Every length around the sixteen-byte step and every start alignment, split at every point:
 // the sliced loop, its tail and the piecewise update all give the bitwise value.
 TEST(Crc32, AgreesWithTheBitwiseDefinitionForAnyLengthAlignmentAndSplit) {
   std::mt19937 random(11);

@@ -91,7 +91,8 @@ TEST(DecodeEntry, OutcomesUnderTheCatalogsSizes) {
   }
 }
 
-// The CRC is taken over exactly the bytes kept, and a damaged length is reported before it.
+// The CRC is taken over exactly the bytes kept, only when there is one to check, and a
+// damaged length is reported before it.
 TEST(DecodeEntry, ChecksTheCrcOfTheKeptBytes) {
   const std::vector<std::uint8_t> original = RandomText(10000);
   const std::vector<std::uint8_t> stream = EncodeBuffer(original);
@@ -115,7 +116,7 @@ TEST(DecodeEntry, ChecksTheCrcOfTheKeptBytes) {
     archive.bytes = stream;
     const EntryResult result = DecodeEntry({&archive, Read, Write, 4096}, compressed, row.original_size, row.check);
     EXPECT_EQ(result.outcome, row.outcome) << row.name;
-    EXPECT_EQ(result.crc, Crc32(archive.written)) << row.name;
+    EXPECT_EQ(result.crc, row.check.enabled ? Crc32(archive.written) : Crc32OfNothing) << row.name;
   }
 }
 
