@@ -194,9 +194,7 @@ bool PrepareTarget(std::string_view path, bool overWrite) {
     case OverwriteAnswer::Yes:
       break;
   }
-  // Cleared first so that a read-only file can go.
-  platform::SetAttributes(path, 0);
-  platform::RemoveFile(path);
+  RemoveFileEvenReadOnly(path);
   return true;
 }
 

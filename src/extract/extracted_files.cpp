@@ -46,10 +46,16 @@ void RecordCreatedFile(std::string_view path) { Append(State.CreatedFiles, path)
 
 void RecordCreatedFolder(std::string_view path) { Append(State.CreatedFolders, path); }
 
+bool RemoveFileEvenReadOnly(std::string_view path) {
+  platform::SetAttributes(path, 0);
+  return platform::RemoveFile(path);
+}
+
 void RemoveExtractedFiles(std::string_view root) {
-  // The same guard as while writing: nothing below root is reached through a link.
+  // The same guard as while writing: nothing below root is reached through a link. The
+  // run's own root is kept as it was set, never opened again.
   if (!platform::SetWriteRoot(root)) return;
-  ForEachNewestFirst(State.CreatedFiles, [](std::string_view path) { platform::RemoveFile(path); });
+  ForEachNewestFirst(State.CreatedFiles, [](std::string_view path) { RemoveFileEvenReadOnly(path); });
   // Folders were made outermost first, so newest first is innermost first.
   ForEachNewestFirst(State.CreatedFolders, [](std::string_view path) { platform::RemoveEmptyDirectory(path); });
   platform::SetWriteRoot({});

@@ -2,9 +2,9 @@
 // run's own folder (Subfolder).
 //
 // The record lives in the shared State: the entry output records every file it creates
-// and every folder it makes; nothing else is ever removed. Removal goes files first, then
-// folders innermost first, each only when empty; a file that cannot be removed (still in
-// use) stays, and so do the folders above it, and the rest goes. No removal follows a
+// and every folder it makes; nothing else is ever removed. Removal goes files first (a
+// read-only one too), then folders innermost first, each only when empty; a file that
+// cannot be removed (still in use) stays, and so do the folders above it, and the rest goes. No removal follows a
 // link: a link in a recorded file's place is removed itself, a link in a folder's place
 // is no empty folder and stays.
 #pragma once
@@ -21,9 +21,13 @@ void ResetExtractedFiles();
 void RecordCreatedFile(std::string_view path);
 void RecordCreatedFolder(std::string_view path);
 
-// Removes what was recorded below root (the run's destination), as described above, and
-// forgets it.
+// Removes what was recorded below root (the run's destination, the write root of the run
+// when it is still set), as described above, read-only files too, and forgets it; the
+// write root is cleared afterwards.
 void RemoveExtractedFiles(std::string_view root);
+
+// Removes a file whether it is read-only or not (its attributes are cleared first).
+bool RemoveFileEvenReadOnly(std::string_view path);
 
 // Makes a new folder below parent whose name no one could have prepared: "lzsfx-" and
 // eight hexadecimal digits derived from seed. The folder is created exclusively; a name

@@ -20,14 +20,14 @@ namespace {
 
 
 // The archive handle and the entry table belong to one run; they are released however the
-// run ends, also when a failure passes through.
+// run ends, also when a failure passes through. The write root stays: the launch and the
+// cleanup act below it too.
 class RunResources {
  public:
   RunResources() = default;
   ~RunResources() {
     if (archiveOpen_) CloseArchive();
     EntryTableClear();
-    platform::SetWriteRoot({});
   }
   RunResources(const RunResources&) = delete;
   RunResources& operator=(const RunResources&) = delete;
@@ -91,6 +91,7 @@ Text ExtractArchive(std::string_view destination, RunEnd& end) {
   State.Aborted = false;
   State.FirstProgress = true;
   ResetExtractedFiles();
+  platform::SetWriteRoot({});  // an earlier run's, kept for its cleanup
   lastRunOptions = {};
   State.ExtractionFolder = WithTrailingBackslash(destination);
 
@@ -108,7 +109,8 @@ Text ExtractArchive(std::string_view destination, RunEnd& end) {
   end = RunEnd::Completed;
   CheckInstallerIntegrity(count);
   // Everything of the run is written below the destination, and never through a link
-  // that someone placed there.
+  // that someone placed there; the root stays set after the run, for the launch and the
+  // cleanup (a later SetWriteRoot ends it).
   platform::SetWriteRoot(destination);
 
   // The configuration entry lands directly in the destination under its file name, and is

@@ -10,6 +10,7 @@
 #include "extract/extraction_driver.h"
 #include "extract/failure_report.h"
 #include "extract/launch_command.h"
+#include "platform/files.h"
 #include "platform/progress_window.h"
 #include "platform/system.h"
 
@@ -52,25 +53,56 @@ class ProgressWindow {
   std::unique_ptr<ProgressDialog> dialog_;
 };
 
+// The end of a run, however it ended. The run's own folder (Subfolder's, or one that the
+// system's temporary directory made for the run) goes with what the run put in it after a
+// cancel or a failure; with Cleanup, what the run put anywhere goes once the program has
+// ended. A folder of the run's own that stays (the program's own files are in it, or no
+// Cleanup) is named to the user where the system has a place for that (a terminal).
+void EndRun(bool completed) {
+  const bool ownFolder = LastRunOptions().Subfolder || platform::TempDirectoryIsRunFolder();
+  if (completed ? LastRunOptions().Cleanup : ownFolder) RemoveExtractedFiles(TempDir());
+  platform::RemoveRunTempDirectory();
+  const Text folder = ExtractionDir();
+  if (ownFolder && platform::GetAttributes(folder) != platform::InvalidFileAttributes) {
+    platform::ShowFilesKeptIn(platform::UserVisiblePath(folder));
+  }
+}
+
+// The failure report, then the end of the run as after a cancel. A failure while the run
+// ends shows its report and ends the program at once.
+void ReportFailureAndEndRun(const char* className, std::string_view message, const void* address) {
+  static bool ending = false;
+  ShowFailureReport(className, message, address);
+  if (ending) return;
+  ending = true;
+  platform::Close(State.OutputHandle);  // an open file could not be removed on Windows
+  State.OutputHandle = InvalidFileHandle;
+  EndRun(false);
+}
+
 }  // namespace
 
 int RunProgram() {
   // A failure ends in its report while the window is still on the screen behind it; the
   // window goes when the process ends.
-  SetFailureHandler(ShowFailureReport);
+  SetFailureHandler(ReportFailureAndEndRun);
+  // Nothing is unpacked without a temporary directory (the system has said why).
+  const Text destination = TempDir();
+  if (destination.empty()) return ExitFailure;
   ProgressWindow window;
   ProgressDialog* dialog = window.Open();
-  const Text destination = TempDir();
   RunEnd end = RunEnd::Completed;
   const Text command = RunExtraction(dialog, destination, &end);
   window.Close();
-  // A bad catalog has been reported in its message box; a script sees it in the exit code.
-  if (end == RunEnd::ArchiveFailed) return ExitFailure;
-  // A cancelled run says so: a caller must not take it for a finished installation.
-  if (end == RunEnd::Cancelled) return ExitCancelled;
+  if (end != RunEnd::Completed) {
+    EndRun(false);
+    // A bad catalog has been reported in its message box; a script sees it in the exit code.
+    // A cancelled run says so: a caller must not take it for a finished installation.
+    return end == RunEnd::Cancelled ? ExitCancelled : ExitFailure;
+  }
   const RunOptions run = LastRunOptions();
   const int exitCode = command.empty() ? ExitNormal : Launch(ExpandPlaceholders(command), run);
-  if (run.Cleanup) RemoveExtractedFiles(destination);
+  EndRun(true);
   return exitCode;
 }
 

@@ -19,9 +19,24 @@ Text ProgramPath(std::size_t bufferSize);
 
 // GetTempPathA, GetWindowsDirectoryA, GetSystemDirectoryA into 260-byte buffers, the text
 // as the system reports it (the temporary directory ends with '\'; the other two may not).
+// On POSIX the temporary directory is a folder that only the user can change, held open from
+// the first call on (posix_temporary_folder.h); empty, after telling the user why, when
+// there is none.
 Text TempDirectory();
 Text WindowsDirectory();
 Text SystemDirectory();
+
+// True when TempDirectory made a folder for this run (POSIX, in a shared temporary
+// folder); Windows gives the system's own, which is never removed.
+bool TempDirectoryIsRunFolder();
+
+// Removes the folder that TempDirectory made for the run when it is empty, from the folder
+// it was made in and only when it is still that folder.
+void RemoveRunTempDirectory();
+
+// Tells the user that the run's files stay in folder: a line on the standard error on POSIX,
+// where the run's folder has a name no one knows; nothing on Windows.
+void ShowFilesKeptIn(std::string_view folder);
 
 // A path of the core's (Windows-style, in the ANSI code page) as the system's users and
 // programs write it: unchanged on Windows, with '/' separators on POSIX. For every path

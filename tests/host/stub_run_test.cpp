@@ -973,5 +973,242 @@ TEST_F(StubRun, ReadOnlyDatedConfigurationIsDeleted) {
   EXPECT_EQ(result.launches.size(), 1u) << "its options were read";
 }
 
+// --- The run's folders against another user -----------------------------------------------
+
+constexpr uid_t Attacker = 4343;  // a second user of the machine
+
+// Runs a shell command as the attacker; false when it could not be run or failed.
+bool RunAsAttacker(const std::string& command) {
+  const std::string line = "setpriv --reuid " + std::to_string(Attacker) + " --regid " + std::to_string(Attacker) +
+                           " --clear-groups sh -c '" + command + "'";
+  return std::system(line.c_str()) == 0;
+}
+
+std::string Quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+
+// The names in a folder, each folder of the run's own as "lzsfx-*", sorted.
+std::vector<std::string> NamesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& item : fs::directory_iterator(folder)) {
+    const std::string name = item.path().filename().string();
+    names.push_back(name.rfind("lzsfx-", 0) == 0 ? "lzsfx-*" : name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The folder of the run's own in parent (lzsfx-XXXXXX), or an empty path.
+fs::path RunFolderIn(const fs::path& parent) {
+  for (const auto& item : fs::directory_iterator(parent)) {
+    if (item.path().filename().string().rfind("lzsfx-", 0) == 0) return item.path();
+  }
+  return {};
+}
+
+// Started by the stub: writes its $0 to the file named by its first argument, ends with 7.
+constexpr char MarkerScript[] = "#!/bin/sh\nprintf '%s\\n' \"$0\" > \"$1.part\" && mv \"$1.part\" \"$1\"\nexit 7\n";
+
+// A TMPDIR in which another user could rename the run's folder is not used: the run goes
+// into a folder of its own in $XDG_RUNTIME_DIR, and the stub says so and where the files
+// stay.
+TEST_F(StubRun, ATemporaryFolderOthersCanChangeIsNotUsed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
+  const struct {
+    const char* name;
+    fs::perms permissions;
+    bool theirs;
+  } rows[] = {
+      {"writable by all, not sticky", fs::perms::all, false},
+      {"writable by the group", fs::perms::owner_all | fs::perms::group_all, false},
+      {"another user's", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Reset();
+    const fs::path hostile = work_ / "hostile", runtime = work_ / "runtime";
+    fs::create_directories(hostile);
+    fs::create_directories(runtime);
+    fs::permissions(hostile, row.permissions);
+    fs::permissions(runtime, fs::perms::owner_all);
+    if (row.theirs) ASSERT_EQ(chown(hostile.c_str(), Attacker, Attacker), 0);
+    Fixture fixture;
+    fixture.Files = {{"PROG.SH", MarkerScript}};
+    fixture.ConfigText = ConfigText({"Executable=PROG.SH", "Parameters=" + (work_ / "ran").string()});
+    const RunResult result =
+        Run(fixture, {.shellPrefix = "export TMPDIR=" + Quoted(hostile) + " XDG_RUNTIME_DIR=" + Quoted(runtime) + ";"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(fs::is_empty(hostile));
+    const fs::path folder = RunFolderIn(runtime);
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"PROG.SH"});
+    const std::string output = ReadText(work_ / "output.txt");
+    EXPECT_NE(output.find("The temporary folder " + hostile.string() + " can be changed by other users and is not used."),
+              std::string::npos) << output;
+    EXPECT_NE(output.find("The unpacked files are in " + folder.string() + "/\n"), std::string::npos) << output;
+  }
+}
+
+// Another user renames the run's folder while the stub writes into it and puts a link (or a
+// folder of their own) in its place: the stub holds the folder by its descriptor, so the
+// rest of the run, the program it starts and the cleanup stay in the folder it made, and
+// nothing happens where the link leads. TMPDIR is the user's own folder in a parent that
+// anyone may write into; the stub is frozen at the swap, in the middle of a large entry.
+TEST_F(StubRun, ARunFolderSwappedByAnotherUserChangesNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
+  constexpr std::size_t LargeSize = 16u << 20;  // bytes: long enough to be caught mid-way
+  // Compressed once for all rows; the configuration, which differs, is small.
+  Fixture fixture;
+  fixture.Files = {{"PROG.SH", MarkerScript}, {"LARGE.BIN", SampleData(LargeSize)}, {"SUB\\LAST.TXT", "last"}};
+  const ArchiveParts payload = Compress(fixture);
+  const auto program = [&](bool subfolder) {
+    std::vector<std::string> lines = {"Wait=1", "Cleanup=1", "Executable=PROG.SH",
+                                      "Parameters=" + (work_ / "program-ran").string()};
+    if (subfolder) lines.push_back("Subfolder=1");
+    fixture.Files.clear();
+    fixture.ConfigText = ConfigText(lines);
+    ArchiveParts parts = payload;
+    const ArchiveParts configuration = Compress(fixture);
+    parts.Entries.back() = configuration.Entries.back();
+    parts.Entries.back().Offset = payload.Entries.back().Offset;
+    parts.Streams.back() = configuration.Streams.back();
+    parts.Crcs.back() = configuration.Crcs.back();
+    return Assemble(HostStub(), parts);
+  };
+  const struct {
+    const char* name;
+    const char* swap;  // run as the attacker in work_; "mine" is the stub's folder
+    bool subfolder;
+  } rows[] = {
+      {"a link to the attacker's folder", "mv open/mine open/gone && ln -s ../theirs open/mine", false},
+      {"the attacker's own folder", "mv open/mine open/gone && cp -r theirs open/mine", true},
+      {"a link to a folder of the victim's", "mv open/mine open/gone && ln -s ../victim open/mine", false},
+      {"a link to a folder of the victim's, with Subfolder", "mv open/mine open/gone && ln -s ../victim open/mine", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Reset();
+    const fs::path open = work_ / "open", mine = open / "mine", theirs = work_ / "theirs", victim = work_ / "victim";
+    fs::create_directories(mine);
+    fs::permissions(open, fs::perms::all);  // anyone may rename in it
+    fs::permissions(mine, fs::perms::owner_all);
+    // The attacker's folder holds their own setup program under the payload's names.
+    fs::create_directories(theirs);
+    std::ofstream(theirs / "PROG.SH") << "#!/bin/sh\ntouch " << (work_ / "attacker-ran").string() << "\n";
+    fs::permissions(theirs / "PROG.SH", fs::perms::all);
+    ASSERT_EQ(chown(theirs.c_str(), Attacker, Attacker), 0);
+    ASSERT_EQ(chown((theirs / "PROG.SH").c_str(), Attacker, Attacker), 0);
+    // The victim's own files of the same names, which the cleanup must not take.
+    fs::create_directories(victim / "SUB");
+    for (const char* name : {"PROG.SH", "LARGE.BIN", "SUB/LAST.TXT"}) std::ofstream(victim / name) << "the victim's own";
+
+    bool swapped = false, caught = false;
+    // Frozen once the large entry is begun; the swap is made while it stands still.
+    const auto swapMidway = [&](pid_t pid) {
+      std::error_code error;
+      fs::path target;
+      for (int attempt = 0; attempt < 100000 && target.empty(); ++attempt) {
+        for (const auto& item : fs::recursive_directory_iterator(mine, error)) {
+          if (item.path().filename() == "LARGE.BIN") target = item.path();
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+      kill(pid, SIGSTOP);
+      caught = !target.empty() && fs::file_size(target, error) < LargeSize;
+      swapped = RunAsAttacker("cd " + work_.string() + " && " + row.swap);
+      kill(pid, SIGCONT);
+    };
+    const RunResult result =
+        Run(program(row.subfolder), {.shellPrefix = "export TMPDIR=" + Quoted(mine) + ";", .whileRunning = swapMidway});
+    if (!caught) GTEST_SKIP() << "the large entry was complete before the swap";
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(result.exitCode, 7) << ReadText(work_ / "output.txt");
+    EXPECT_TRUE(fs::exists(work_ / "program-ran")) << "the unpacked program ran";
+    EXPECT_FALSE(fs::exists(work_ / "attacker-ran")) << "the attacker's program ran";
+    // Nothing was written where the link leads, and the cleanup took nothing there.
+    EXPECT_EQ(NamesIn(theirs), std::vector<std::string>{"PROG.SH"});
+    for (const char* name : {"PROG.SH", "LARGE.BIN", "SUB/LAST.TXT"}) {
+      EXPECT_EQ(ReadText(victim / name), "the victim's own") << name;
+    }
+    // The run wrote and cleaned up in its own folder, now renamed.
+    EXPECT_TRUE(fs::is_empty(open / "gone")) << NamesIn(open / "gone").size();
+    fs::remove_all(open);  // the attacker's things in it
+  }
+}
+
+// A folder made for the run goes with what the run put there after a cancel or a failure,
+// and after the program with Cleanup (read-only files included); otherwise it stays and
+// the stub says where. TMPDIR is shared (sticky, writable by all), so the stub makes a
+// folder of its own in it; with Subfolder the run's folder is made in the user's own TMPDIR.
+TEST_F(StubRun, TheRunsOwnFolderDoesNotOutliveTheRun) {
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    const char* answers;
+    std::function<ByteBuffer(const Fixture&)> build;
+    bool shared;  // TMPDIR is shared: the stub makes a folder of its own there
+    int exitCode;
+    bool stays;   // the run's folder stays, and the stub names it
+  } rows[] = {
+      {"completed", {}, "", nullptr, true, 0, true},
+      {"completed, Wait and Cleanup", {"Wait=1", "Cleanup=1"}, "", nullptr, true, 7, false},
+      {"cancelled at the overwrite question", {"OverWrite=0"}, "cancel", nullptr, true, 2, false},
+      {"an entry fails", {}, "", [](const Fixture& fixture) {
+         ArchiveParts parts = Compress(fixture);
+         parts.Entries[1].OriginalSize += 100;
+         return Assemble(HostStub(), parts);
+       }, true, 1, false},
+      {"a bad catalog", {}, "", [](const Fixture& fixture) {
+         return WithOffsetText(BuildSelfExtractor(HostStub(), fixture), "000000001");
+       }, true, 1, false},
+      {"Subfolder, completed", {"Subfolder=1"}, "", nullptr, false, 0, true},
+      {"Subfolder, Wait and Cleanup", {"Subfolder=1", "Wait=1", "Cleanup=1"}, "", nullptr, false, 7, false},
+      {"Subfolder, cancelled", {"Subfolder=1", "OverWrite=0"}, "cancel", nullptr, false, 2, false},
+      {"Subfolder, an entry fails", {"Subfolder=1"}, "", [](const Fixture& fixture) {
+         ArchiveParts parts = Compress(fixture);
+         parts.Entries[1].OriginalSize += 100;
+         return Assemble(HostStub(), parts);
+       }, false, 1, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Reset();
+    const fs::path shared = work_ / "shared";
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    WriteWholeFile((tmp() / "KEEP.TXT").string(), ByteBuffer{'k'});
+    Fixture fixture;
+    // A read-only file, and the same name twice, so that OverWrite=0 asks.
+    fixture.Files = {{"READONLY.TXT", "ro", ReadOnlyArchive},
+                     {"SUB\\DATA.TXT", std::string(5000, 'd')},
+                     {"PROG.SH", MarkerScript},
+                     {"SUB\\DATA.TXT", "again"}};
+    std::vector<std::string> lines = row.lines;
+    lines.push_back("Executable=PROG.SH");
+    lines.push_back("Parameters=" + (work_ / "program-ran").string());
+    fixture.ConfigText = ConfigText(lines);
+    const ByteBuffer program = row.build ? row.build(fixture) : BuildSelfExtractor(HostStub(), fixture);
+    const RunResult result =
+        Run(program, {.answers = row.answers, .shellPrefix = row.shared ? "export TMPDIR=" + Quoted(shared) + ";" : ""});
+    EXPECT_EQ(result.exitCode, row.exitCode);
+    const fs::path parent = row.shared ? shared : tmp();
+    const fs::path folder = RunFolderIn(parent);
+    EXPECT_EQ(!folder.empty(), row.stays) << folder;
+    const std::vector<std::string> inTmp = !row.shared && row.stays ? std::vector<std::string>{"KEEP.TXT", "lzsfx-*"}
+                                                                    : std::vector<std::string>{"KEEP.TXT"};
+    EXPECT_EQ(NamesIn(tmp()), inTmp);
+    if (row.shared && !row.stays) {
+      EXPECT_TRUE(fs::is_empty(shared));
+    }
+    const std::string output = ReadText(work_ / "output.txt");
+    const bool named = output.find("The unpacked files are in " + folder.string() + "/") != std::string::npos;
+    EXPECT_EQ(named, row.stays) << output;
+    if (row.stays) {
+      EXPECT_EQ(NamesIn(folder), (std::vector<std::string>{"PROG.SH", "READONLY.TXT", "SUB"}));
+    }
+    fs::remove(work_ / "program-ran");
+  }
+}
+
 }  // namespace
 }  // namespace lzsfx

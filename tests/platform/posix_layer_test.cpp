@@ -22,6 +22,8 @@
 namespace lzsfx::platform {
 namespace {
 
+constexpr uid_t OtherUser = 4343;  // another user of the machine, for folders that are not ours
+
 using Words = std::vector<std::string>;
 
 struct SplitCase {
@@ -171,7 +173,8 @@ TEST(PosixBoundaryTest, InitializeLocaleReadsTheEnvironment) {
 }
 
 // The destination is the user's alone: TMPDIR when it is, else a fresh folder of the
-// stub's own (mode 0700) inside TMPDIR or /tmp, the same one for the rest of the process.
+// stub's own (mode 0700), the same one for the rest of the process, inside TMPDIR or /tmp
+// when no one else can rename it there, else inside $XDG_RUNTIME_DIR or /tmp.
 TEST(PosixBoundaryTest, TempDirectoryIsTheUsersAlone) {
   namespace fs = std::filesystem;
   ScratchDirectory scratch;
@@ -185,33 +188,46 @@ TEST(PosixBoundaryTest, TempDirectoryIsTheUsersAlone) {
   const std::string own = folder("own", fs::perms::owner_all);
   const std::string shared = folder("shared", fs::perms::all | fs::perms::sticky_bit);
   const std::string group = folder("group", fs::perms::owner_all | fs::perms::group_all);
+  const std::string open = folder("open", fs::perms::all);
+  const std::string theirs = folder("theirs", fs::perms::owner_all);
+  const bool canGiveAway = chown(theirs.c_str(), OtherUser, OtherUser) == 0;  // as root only
+  const std::string runtime = folder("runtime", fs::perms::owner_all);
   const std::string unnamed = folder("\xC4\x8Dt", fs::perms::owner_all);  // c with caron: no byte in 1252
   const std::string tooLong = folder(std::string(200, 'x') + "/" + std::string(80, 'y'), fs::perms::owner_all);
   const struct {
     std::string tmpdir;
+    std::string runtimeDirectory;  // XDG_RUNTIME_DIR, unset when empty
     int codePage;
     std::string expected;  // "": a folder of the stub's own, inside `inside`
     std::string inside;
   } cases[] = {
-      {own, 1252, CorePath(own) + "\\", ""},
-      {shared, 1252, "", shared},
-      {group, 1252, "", group},
-      {"relative", 1252, "", "/tmp"},
-      {(root / "missing").string(), 1252, "", "/tmp"},
-      {unnamed, 1250, CorePath(root.string()) + "\xE8t\\", ""},
-      {unnamed, 1252, "", "/tmp"},
-      {tooLong, 1252, "", "-"},  // does not fit the 260-byte buffer: nothing
+      {own, "", 1252, CorePath(own) + "\\", ""},
+      {own, runtime, 1252, CorePath(own) + "\\", ""},
+      {shared, runtime, 1252, "", shared},
+      // Others may rename what is in it: passed over.
+      {group, "", 1252, "", "/tmp"},
+      {open, runtime, 1252, "", runtime},
+      {canGiveAway ? theirs : open, runtime, 1252, "", runtime},
+      {"relative", "", 1252, "", "/tmp"},
+      {(root / "missing").string(), "", 1252, "", "/tmp"},
+      {unnamed, "", 1250, CorePath(root.string()) + "\xE8t\\", ""},
+      {unnamed, "", 1252, "", "/tmp"},
+      {tooLong, "", 1252, "", "-"},  // does not fit the 260-byte buffer: nothing
   };
   const char* saved = std::getenv("TMPDIR");
   const std::string previous = saved ? saved : "";
+  const char* savedRuntime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string previousRuntime = savedRuntime ? savedRuntime : "";
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.tmpdir + " in " + std::to_string(c.codePage));
+    SCOPED_TRACE(c.tmpdir + " (XDG_RUNTIME_DIR " + c.runtimeDirectory + ") in " + std::to_string(c.codePage));
     setenv("TMPDIR", c.tmpdir.c_str(), 1);
+    c.runtimeDirectory.empty() ? unsetenv("XDG_RUNTIME_DIR") : setenv("XDG_RUNTIME_DIR", c.runtimeDirectory.c_str(), 1);
     SetAnsiCodePage(c.codePage);
     const Text first = TempDirectory();
     EXPECT_EQ(TempDirectory(), first) << "once per process";
     if (!c.expected.empty()) {
       EXPECT_EQ(first, c.expected);
+      EXPECT_FALSE(TempDirectoryIsRunFolder());
     } else if (c.inside == "-") {
       EXPECT_EQ(first, "");
     } else {
@@ -221,9 +237,17 @@ TEST(PosixBoundaryTest, TempDirectoryIsTheUsersAlone) {
       ASSERT_EQ(stat(made.c_str(), &status), 0);
       EXPECT_EQ(status.st_mode & 0777, 0700u);
       EXPECT_EQ(status.st_uid, geteuid());
-      if (c.inside == "/tmp") fs::remove(made);
+      EXPECT_TRUE(TempDirectoryIsRunFolder());
+      // An empty run folder goes at the end of the run; one with files in it stays.
+      std::ofstream(made / "left") << "x";
+      RemoveRunTempDirectory();
+      EXPECT_TRUE(fs::exists(made));
+      fs::remove(made / "left");
+      RemoveRunTempDirectory();
+      EXPECT_FALSE(fs::exists(made));
     }
   }
+  savedRuntime ? setenv("XDG_RUNTIME_DIR", previousRuntime.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
   SetAnsiCodePage(DefaultAnsiCodePage);
   saved ? setenv("TMPDIR", previous.c_str(), 1) : unsetenv("TMPDIR");
 }

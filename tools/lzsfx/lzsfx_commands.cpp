@@ -470,6 +470,15 @@ int RunExtract(const CommandContext& context) {
   if (IsDamaged(installer.integrity)) {
     throw ToolError(ArgumentToUtf8(file) + ": " + DescribeIntegrityStatus(installer.integrity.Status) + "; nothing extracted");
   }
+  // The stub reads the configuration entry before any other and refuses an installer whose
+  // configuration is damaged; so does extract, although it writes no configuration.
+  if (!installer.entries.empty()) {
+    const EntryCheck configuration = DecodeEntry(installer, installer.entries.size() - 1, [](std::span<const std::uint8_t>) {});
+    if (!configuration.problem.empty()) {
+      throw ToolError(file + ": the configuration entry " + DisplayName(installer, installer.entries.back().Name) +
+                      ": " + configuration.problem + "; nothing extracted");
+    }
+  }
   ExtractCommandOptions options;
   options.destination = PathFromArgument(line.Value("output").value_or("."));
   options.overwrite = line.Has("force");

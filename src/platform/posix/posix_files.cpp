@@ -176,9 +176,16 @@ std::int64_t FileSize(FileHandle file) {
   return status.st_size;
 }
 
+// Below the write root what the walk from its descriptor finds, as every change there acts
+// on that: a folder renamed on the way meanwhile cannot make the run take another's for its own.
 std::uint32_t GetAttributes(std::string_view path) {
+  const WritePlace place(path);
+  const int root = detail::ExtractionRoot().FolderNamed(ToPosixPath(path));
   struct stat status;
-  if (stat(ToPosixPath(path).c_str(), &status) != 0) return InvalidFileAttributes;
+  if (root >= 0 ? fstat(root, &status) != 0
+                : place.Refused() || fstatat(place.Folder(), place.Name(), &status, 0) != 0) {
+    return InvalidFileAttributes;
+  }
   if (S_ISDIR(status.st_mode)) return AttributeDirectory;
   return AttributeArchive | (IsReadOnly(status) ? AttributeReadOnly : 0);
 }

@@ -11,9 +11,11 @@
 // converted to UTF-8 but otherwise untouched (paths in them keep their '\').
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
@@ -22,6 +24,7 @@
 #include "platform/posix/posix_hook_state.h"
 #include "platform/posix/posix_log.h"
 #include "platform/posix/posix_paths.h"
+#include "platform/posix/posix_write_root.h"
 #include "platform/system.h"
 
 namespace lzsfx::platform {
@@ -29,9 +32,30 @@ namespace {
 
 constexpr std::size_t ProgramPathBufferSize = 4096;  // bytes
 
-bool IsRegularFile(const std::string& posixPath) {
+// A program file found for a launch. Below the write root it was reached from the root's
+// descriptor without following a link, and it is held open: that file is what starts.
+struct Program {
+  std::string path;  // POSIX
+  int file = -1;     // held below the write root, else -1
+};
+
+// The program file at posixPath, when it is a regular file.
+std::optional<Program> ProgramAt(const std::string& posixPath) {
+  detail::PlaceBelowRoot place;
   struct stat status;
-  return stat(posixPath.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+  switch (detail::ExtractionRoot().Find(posixPath, place)) {
+    case detail::Placement::Refused:
+      return std::nullopt;
+    case detail::Placement::OutsideRoot:
+      if (stat(posixPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+      return Program{posixPath, -1};
+    case detail::Placement::Found:
+      break;
+  }
+  const int file = openat(place.Folder(), place.Name(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (file >= 0 && fstat(file, &status) == 0 && S_ISREG(status.st_mode)) return Program{posixPath, file};
+  if (file >= 0) close(file);
+  return std::nullopt;
 }
 
 bool HasExtension(const std::string& posixPath) {
@@ -40,10 +64,10 @@ bool HasExtension(const std::string& posixPath) {
   return dot != std::string::npos && (slash == std::string::npos || dot > slash);
 }
 
-std::optional<std::string> ExistingFile(const std::string& posixPath) {
+std::optional<Program> ExistingFile(const std::string& posixPath) {
   if (posixPath.empty()) return std::nullopt;
-  if (IsRegularFile(posixPath)) return posixPath;
-  if (!HasExtension(posixPath) && IsRegularFile(posixPath + ".exe")) return posixPath + ".exe";
+  if (auto program = ProgramAt(posixPath)) return program;
+  if (!HasExtension(posixPath)) return ProgramAt(posixPath + ".exe");
   return std::nullopt;
 }
 
@@ -64,7 +88,7 @@ std::vector<std::string> SearchDirectories() {
   return directories;
 }
 
-std::optional<std::string> FindProgram(const std::string& windowsName) {
+std::optional<Program> FindProgram(const std::string& windowsName) {
   const std::string name = detail::ToPosixPath(windowsName);
   if (name.find('/') != std::string::npos) return ExistingFile(name);
   for (const std::string& directory : SearchDirectories()) {
@@ -74,26 +98,107 @@ std::optional<std::string> FindProgram(const std::string& windowsName) {
 }
 
 struct Launch {
+  Launch() = default;
+  ~Launch() {
+    if (file >= 0) close(file);
+  }
+  Launch(const Launch&) = delete;
+  Launch& operator=(const Launch&) = delete;
+
   std::string program;  // POSIX path, empty when none was found
+  int file = -1;        // the program file, held when it lies below the write root
   std::vector<std::string> arguments;
 };
 
-Launch Resolve(const std::string& commandLine) {
+void Resolve(const std::string& commandLine, Launch& launch) {
   for (const detail::ProgramCandidate& candidate : detail::ProgramCandidates(commandLine)) {
-    if (auto program = FindProgram(candidate.program)) {
-      std::vector<std::string> arguments = detail::SplitArguments(candidate.rest);
-      for (std::string& argument : arguments) argument = detail::AnsiToUtf8(argument);
-      return {std::move(*program), std::move(arguments)};
+    if (std::optional<Program> program = FindProgram(candidate.program)) {
+      launch.program = std::move(program->path);
+      launch.file = program->file;
+      launch.arguments = detail::SplitArguments(candidate.rest);
+      for (std::string& argument : launch.arguments) argument = detail::AnsiToUtf8(argument);
+      return;
     }
   }
-  return {};
 }
 
-void MakeExecutableForOwner(const std::string& program) {
+void MakeExecutableForOwner(const Launch& launch) {
   struct stat status;
-  if (stat(program.c_str(), &status) == 0 && (status.st_mode & S_IXUSR) == 0) {
-    chmod(program.c_str(), (status.st_mode & 07777) | S_IXUSR);
+  if (launch.file >= 0) {
+    if (fstat(launch.file, &status) == 0 && (status.st_mode & S_IXUSR) == 0) {
+      fchmod(launch.file, (status.st_mode & 07777) | S_IXUSR);
+    }
+  } else if (stat(launch.program.c_str(), &status) == 0 && (status.st_mode & S_IXUSR) == 0) {
+    chmod(launch.program.c_str(), (status.st_mode & 07777) | S_IXUSR);
   }
+}
+
+bool IsElfFile(int file) {
+  char magic[4];
+  return pread(file, magic, sizeof magic, 0) == static_cast<ssize_t>(sizeof magic) && magic[0] == 0x7F &&
+         magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F';
+}
+
+// True when no one but root and this user can change what path leads to: every folder
+// from the root down is owned by one of them and entered without a link, and a folder that
+// others may write into has the sticky bit and the next name on the way is owned by one of
+// them too; and path leads to file itself.
+bool PathIsOnlyOurs(const std::string& path, int file) {
+  if (path.empty() || path[0] != '/') return false;
+  const uid_t user = geteuid();
+  const auto ownedByUs = [user](const struct stat& status) { return status.st_uid == user || status.st_uid == 0; };
+  int folder = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct stat status;
+  bool safe = folder >= 0 && fstat(folder, &status) == 0 && ownedByUs(status);
+  std::size_t start = 1;
+  while (safe) {
+    const bool othersWrite = (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string name = path.substr(start, end - start);
+    const bool last = end == path.size();
+    start = end + 1;
+    if (name.empty() || name == "." || name == "..") {
+      safe = !last && name != "..";  // ends as a folder, or climbs
+      continue;
+    }
+    struct stat entry;
+    if (fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || !ownedByUs(entry) ||
+        (othersWrite && (status.st_mode & S_ISVTX) == 0)) {
+      safe = false;
+      break;
+    }
+    if (last) {
+      struct stat held;
+      safe = fstat(file, &held) == 0 && S_ISREG(entry.st_mode) && entry.st_dev == held.st_dev && entry.st_ino == held.st_ino;
+      break;
+    }
+    const int next = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    close(folder);
+    folder = next;
+    safe = folder >= 0 && fstat(folder, &status) == 0;
+  }
+  if (folder >= 0) close(folder);
+  return safe;
+}
+
+// Starts the program in the child: execv for a program found outside the write root;
+// below it, the held file itself (execveat), so that nothing renamed on the way meanwhile
+// changes what runs. A script's interpreter opens the script again by the name it is
+// given: by its path where no one else can change what that leads to (so the script sees
+// its own path as $0), else by the held file (/dev/fd/N, kept open for it).
+void ExecuteProgram(const Launch& launch, char* const* argv) {
+  if (launch.file < 0) {
+    execv(argv[0], argv);
+    return;
+  }
+  if (!IsElfFile(launch.file)) {
+    if (PathIsOnlyOurs(launch.program, launch.file)) {
+      execv(argv[0], argv);
+      return;
+    }
+    fcntl(launch.file, F_SETFD, 0);
+  }
+  syscall(SYS_execveat, launch.file, "", argv, environ, AT_EMPTY_PATH);
 }
 
 // execv's argument vector: the program, its arguments, a null pointer.
@@ -135,11 +240,11 @@ pid_t StartChild(const Launch& launch, Lifetime lifetime) {
       setsid();
       const pid_t grandchild = fork();
       if (grandchild > 0) _exit(0);
-      if (grandchild == 0) execv(argv[0], argv.data());  // returns only when it failed
+      if (grandchild == 0) ExecuteProgram(launch, argv.data());  // returns only when it failed
     } else {
-      execv(argv[0], argv.data());
+      ExecuteProgram(launch, argv.data());
     }
-    const int failure = errno;  // of execv, or of the second fork
+    const int failure = errno;  // of the exec, or of the second fork
     [[maybe_unused]] const ssize_t written = write(report[1], &failure, sizeof failure);
     _exit(127);
   }
@@ -176,13 +281,14 @@ bool RunAndWait(const Launch& launch, std::uint32_t& exitCode) {
 // is logged when the log is asked for.
 template <typename Run>
 bool ResolveAndRun(std::string_view commandLine, Run run) {
-  Launch launch = Resolve(std::string(commandLine));
+  Launch launch;
+  Resolve(std::string(commandLine), launch);
   bool started = false;
   if (detail::Hooks().recordLaunches) {
     detail::Hooks().launches.push_back({std::string(commandLine), launch.program, launch.arguments});
     started = !launch.program.empty();
   } else if (!launch.program.empty()) {
-    MakeExecutableForOwner(launch.program);
+    MakeExecutableForOwner(launch);
     started = run(launch);
   }
   detail::AppendLogRecord("LZSFX_LAUNCH_LOG", {detail::AnsiToUtf8(commandLine), launch.program, started ? "1" : "0"});

@@ -26,6 +26,7 @@
 #include "common/ascii_text.h"
 #include "common/code_page.h"
 #include "platform/posix/posix_paths.h"
+#include "platform/posix/posix_write_root.h"
 #include "platform/system.h"
 
 namespace lzsfx::platform {
@@ -43,8 +44,24 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
+// Below the write root the file is reached from the root's descriptor and never through a
+// link, as every write there is: the configuration read is the one the run wrote.
+int OpenProfile(const std::string& path) {
+  const std::string posixPath = detail::ToPosixPath(path);
+  detail::PlaceBelowRoot place;
+  switch (detail::ExtractionRoot().Find(posixPath, place)) {
+    case detail::Placement::Found:
+      return openat(place.Folder(), place.Name(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    case detail::Placement::Refused:
+      return -1;
+    case detail::Placement::OutsideRoot:
+      break;
+  }
+  return open(posixPath.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-  const int descriptor = open(detail::ToPosixPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  const int descriptor = OpenProfile(path);
   if (descriptor < 0) return std::nullopt;
   struct stat status;
   std::optional<std::string> content;

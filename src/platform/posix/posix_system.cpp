@@ -19,6 +19,7 @@
 #include "common/number_text.h"
 #include "platform/posix/posix_hook_state.h"
 #include "platform/posix/posix_paths.h"
+#include "platform/posix/posix_temporary_folder.h"
 #include "platform/system.h"
 
 namespace lzsfx::platform {
@@ -30,8 +31,6 @@ using detail::ToWindowsPath;
 
 constexpr const char* CodePageVariable = "LZSFX_CODEPAGE";
 constexpr std::size_t LinkBufferSize = 4096;  // bytes, PATH_MAX
-constexpr char DefaultTemporaryDirectory[] = "/tmp";
-constexpr char PrivateFolderPattern[] = "/lzsfx-XXXXXX";  // mkdtemp makes it with mode 0700
 
 int CodePageFromEnvironment() {
   const char* text = std::getenv(CodePageVariable);
@@ -58,47 +57,6 @@ std::string RunningProgramPath() {
   return ToWindowsPath(std::string_view(link, static_cast<std::size_t>(length))).value_or("");
 }
 
-// A folder that is the user's alone: owned by the user, and no one else may add or
-// remove names in it.
-bool IsPrivateFolder(const std::string& directory) {
-  struct stat status;
-  return stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == geteuid() &&
-         (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-// A fresh folder of the stub's own in directory (mode 0700); empty when none can be made.
-std::string NewPrivateFolderIn(const std::string& directory) {
-  std::string pattern = directory + PrivateFolderPattern;
-  return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-}
-
-// TMPDIR when it is set, absolute and the user's alone. A shared folder such as /tmp is no
-// destination (anyone could have put the setup program there before): the stub then
-// makes a fresh folder of its own in it, once per process, and uses that. A folder that
-// cannot be used or that the code page cannot name gives way to one made in /tmp; empty
-// (nothing usable) only if that fails too.
-std::string TemporaryDirectoryOfSystem() {
-  static std::string madeFor, made;  // the TMPDIR a folder was made for, and that folder
-  const char* variable = std::getenv("TMPDIR");
-  const std::string base = variable != nullptr && variable[0] == '/' ? variable : DefaultTemporaryDirectory;
-  if (base == madeFor && !made.empty()) return made;
-  for (const std::string& directory : {base, std::string(DefaultTemporaryDirectory)}) {
-    const bool own = IsPrivateFolder(directory);
-    std::string folder = own ? directory : NewPrivateFolderIn(directory);
-    if (folder.empty()) continue;
-    if (folder.back() != '/') folder += '/';
-    if (auto windowsPath = ToWindowsPath(folder)) {
-      if (!own) {
-        madeFor = base;
-        made = *windowsPath;
-      }
-      return *windowsPath;
-    }
-    if (!own) rmdir(folder.c_str());
-  }
-  return {};
-}
-
 }  // namespace
 
 void InitializeLocale() {
@@ -114,8 +72,25 @@ Text ProgramPath(std::size_t bufferSize) {
   return Text(path);
 }
 
+// The folder of posix_temporary_folder.h, held from the first call on.
 Text TempDirectory() {
-  return Text(FitDirectoryBuffer(Hooks().tempDirectory ? *Hooks().tempDirectory : TemporaryDirectoryOfSystem()));
+  if (Hooks().tempDirectory) return Text(FitDirectoryBuffer(*Hooks().tempDirectory));
+  const detail::TemporaryFolder* folder = detail::ChooseTemporaryFolder();
+  return folder != nullptr ? Text(FitDirectoryBuffer(folder->windowsPath)) : Text();
+}
+
+bool TempDirectoryIsRunFolder() {
+  const detail::TemporaryFolder* folder = detail::ChosenTemporaryFolder();
+  return !Hooks().tempDirectory && folder != nullptr && folder->parent >= 0;
+}
+
+void RemoveRunTempDirectory() {
+  if (TempDirectoryIsRunFolder()) detail::RemoveTemporaryFolderIfEmpty();
+}
+
+void ShowFilesKeptIn(std::string_view folder) {
+  const std::string line = "The unpacked files are in " + detail::AnsiToUtf8(folder) + "\n";
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
 }
 
 // Every supported code page is single-byte or UTF-8, where a byte 0x5C is a '\' and

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+
+#include "platform/posix/posix_temporary_folder.h"
 
 namespace lzsfx::platform::detail {
 namespace {
@@ -26,6 +29,30 @@ int OpenFolderBelow(int folder, const std::string& name) {
   return descriptor;
 }
 
+constexpr int NotInTemporaryFolder = -2;
+
+// The held temporary folder, or a folder below it walked to from its descriptor without
+// following a link; NotInTemporaryFolder for a path elsewhere.
+int OpenFromTemporaryFolder(const std::string& path) {
+  const TemporaryFolder* held = ChosenTemporaryFolder();
+  if (held == nullptr) return NotInTemporaryFolder;
+  const std::string& prefix = held->path;  // with its trailing '/'
+  if (path + "/" == prefix) return fcntl(held->folder, F_DUPFD_CLOEXEC, 0);
+  if (path.compare(0, prefix.size(), prefix) != 0) return NotInTemporaryFolder;
+  int folder = fcntl(held->folder, F_DUPFD_CLOEXEC, 0);
+  std::size_t start = prefix.size();
+  while (folder >= 0 && start < path.size()) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string component = path.substr(start, end - start);
+    start = end + 1;
+    if (component.empty() || component == ".") continue;
+    const int next = component == ".." ? -1 : OpenFolderBelow(folder, component);
+    close(folder);
+    folder = next;
+  }
+  return folder;
+}
+
 }  // namespace
 
 PlaceBelowRoot::~PlaceBelowRoot() {
@@ -42,13 +69,22 @@ void WriteRoot::Close() {
 }
 
 bool WriteRoot::Open(const std::string& posixPath) {
+  std::string path = posixPath;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (set_ && folder_ >= 0 && path == path_) return true;  // kept, never opened again
   Close();
-  if (posixPath.empty()) return true;
+  if (path.empty()) return true;
   set_ = true;
-  path_ = posixPath;
-  while (path_.size() > 1 && path_.back() == '/') path_.pop_back();
-  folder_ = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  path_ = std::move(path);
+  folder_ = OpenFromTemporaryFolder(path_);
+  if (folder_ == NotInTemporaryFolder) folder_ = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   return folder_ >= 0;
+}
+
+int WriteRoot::FolderNamed(const std::string& posixPath) const {
+  std::string path = posixPath;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return set_ && path == path_ ? folder_ : -1;
 }
 
 Placement WriteRoot::Find(const std::string& posixPath, PlaceBelowRoot& place) const {

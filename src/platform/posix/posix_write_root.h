@@ -48,12 +48,18 @@ class WriteRoot {
 
   // Opens the root (a POSIX path), replacing an earlier one; false when it cannot be
   // opened as a folder, and then every path below it is refused. The root itself may be
-  // reached through links, as whoever chose it named it. An empty path clears the root.
+  // reached through links, as whoever chose it named it, except that the held temporary
+  // folder (posix_temporary_folder.h), and a folder below it, is taken from its descriptor
+  // and never opened by its path. The same root set again is kept as it is. An empty path
+  // clears the root.
   bool Open(const std::string& posixPath);
 
   // Finds where posixPath lies below the root; every folder on the way must exist. When
   // a folder on the way cannot be entered errno says why: ELOOP for a link.
   Placement Find(const std::string& posixPath, PlaceBelowRoot& place) const;
+
+  // The root's descriptor when posixPath names the root itself, else -1.
+  int FolderNamed(const std::string& posixPath) const;
 
   // The root's path without a trailing '/'.
   const std::string& Path() const { return path_; }

@@ -17,6 +17,7 @@ namespace {
 
 Text WriteRoot;  // with its trailing '\'; empty when none is set
 Text WriteRootFinalPath;  // what the root resolves to, without a trailing '\'; empty when unknown
+HANDLE WriteRootFolder = INVALID_HANDLE_VALUE;  // held while it is the root
 
 // GetFinalPathNameByHandleA, looked up at run time: systems older than Vista have none.
 using FinalPathGetter = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
@@ -35,16 +36,24 @@ enum class Resolution { Missing, Resolved, Unknown };
 // What path resolves to ("\\?\C:\..."), in `resolved`: Missing when it cannot be opened,
 // Unknown when the system cannot tell. The name itself is opened where `flags` holds
 // FILE_FLAG_OPEN_REPARSE_POINT.
-Resolution Resolve(const Text& path, DWORD flags, Text& resolved) {
-  const HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+HANDLE OpenForAttributes(const Text& path, DWORD share, DWORD flags) {
+  return CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+}
+
+Resolution FinalPath(HANDLE file, Text& resolved) {
   if (file == INVALID_HANDLE_VALUE) return Resolution::Missing;
   char buffer[MAX_PATH * 4];
   const DWORD length = GetFinalPath ? GetFinalPath(file, buffer, sizeof buffer, 0) : 0;
-  CloseHandle(file);
   if (length == 0 || length >= sizeof buffer) return Resolution::Unknown;
   resolved = Text(std::string_view(buffer, length));
   return Resolution::Resolved;
+}
+
+Resolution Resolve(const Text& path, DWORD flags, Text& resolved) {
+  const HANDLE file = OpenForAttributes(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, flags);
+  const Resolution resolution = FinalPath(file, resolved);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  return resolution;
 }
 
 // A name below the root (its folders already checked) that resolves to another path, or
@@ -179,20 +188,28 @@ bool FileExists(std::string_view path) {
   return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+// The root is held open without FILE_SHARE_DELETE until it is cleared or replaced, so that
+// no one can rename or remove it while the run writes below it, starts its program there
+// and cleans up; the same root set again keeps its handle.
 bool SetWriteRoot(std::string_view directory) {
-  WriteRoot = directory;
+  Text root(directory);
+  if (!root.empty() && root.back() != '\\') root += '\\';
+  if (WriteRootFolder != INVALID_HANDLE_VALUE && root == WriteRoot) return true;
+  if (WriteRootFolder != INVALID_HANDLE_VALUE) CloseHandle(WriteRootFolder);
+  WriteRootFolder = INVALID_HANDLE_VALUE;
+  WriteRoot = root;
   WriteRootFinalPath = Text();
-  if (!WriteRoot.empty() && WriteRoot.back() != '\\') WriteRoot += '\\';
   if (WriteRoot.empty()) return true;
   const DWORD attributes = GetFileAttributesA(WriteRoot.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
   if (const HMODULE kernel = GetModuleHandleA("kernel32.dll")) {
     GetFinalPath = reinterpret_cast<FinalPathGetter>(reinterpret_cast<void (*)()>(GetProcAddress(kernel, "GetFinalPathNameByHandleA")));
   }
+  WriteRootFolder = OpenForAttributes(WriteRoot, FILE_SHARE_READ | FILE_SHARE_WRITE, 0);
   // The root itself as the system names it, links included.
-  if (Resolve(WriteRoot, 0, WriteRootFinalPath) != Resolution::Resolved) WriteRootFinalPath = Text();
+  if (FinalPath(WriteRootFolder, WriteRootFinalPath) != Resolution::Resolved) WriteRootFinalPath = Text();
   while (!WriteRootFinalPath.empty() && WriteRootFinalPath.back() == '\\') WriteRootFinalPath.pop_back();
-  return true;
+  return WriteRootFolder != INVALID_HANDLE_VALUE;
 }
 
 bool SetLastWriteDosTime(std::string_view path, std::uint32_t packedDateTime) {

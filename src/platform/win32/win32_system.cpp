@@ -56,6 +56,12 @@ Text TempDirectory() {
   return DirectoryText([](char* buffer) { return GetTempPathA(DirectoryBufferSize, buffer); });
 }
 
+bool TempDirectoryIsRunFolder() { return false; }
+
+void RemoveRunTempDirectory() {}
+
+void ShowFilesKeptIn(std::string_view) {}
+
 Text UserVisiblePath(std::string_view path) { return Text(path); }
 
 Text WindowsDirectory() {
