@@ -102,7 +102,8 @@ void IntegrityRecordPlace::AddStream(std::int32_t offset, std::int32_t compresse
 }
 
 IntegrityRecord CheckIntegrityRecord(CatalogSource& source, std::int32_t archiveOffset, std::int32_t dataStart,
-                                     const IntegrityRecordPlace& place, std::int32_t entryCount) {
+                                     const IntegrityRecordPlace& place, std::int32_t entryCount,
+                                     RecordAnnouncement announcement) {
   IntegrityRecord record;
   record.EntryCount = entryCount;
   MagicMatch match = MagicMatch::None;
@@ -130,7 +131,10 @@ IntegrityRecord CheckIntegrityRecord(CatalogSource& source, std::int32_t archive
     match = MagicMatch::Exact;
     record.Position = streamStart + sizes[i];
   }
-  if (match == MagicMatch::None) return record;
+  if (match == MagicMatch::None) {
+    if (announcement == RecordAnnouncement::Announced) record.Status = IntegrityStatus::Missing;
+    return record;
+  }
 
   std::uint32_t storedCatalogCrc = 0, catalogCrc = 0;
   if (match == MagicMatch::Damaged || entryCount < 0 || !IsSoundRecord(source, record.Position, entryCount, storedCatalogCrc)) {
@@ -163,6 +167,8 @@ const char* DescribeIntegrityStatus(IntegrityStatus status) {
       return "the integrity record is damaged";
     case IntegrityStatus::DamagedCatalog:
       return "the catalog does not match its CRC-32 in the integrity record";
+    case IntegrityStatus::Missing:
+      return "the integrity record it announces is missing";
   }
   return "";
 }

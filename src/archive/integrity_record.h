@@ -73,7 +73,12 @@ enum class IntegrityStatus {
   Valid,           // the record is sound and the catalog matches its CRC
   DamagedRecord,   // a record is there but its magic, version, count or own CRC is wrong
   DamagedCatalog,  // the record is sound, the catalog's bytes do not match their CRC
+  Missing,         // no record, but the installer announces one: its tail is cut or zeroed
 };
+
+// Whether the installer announces a record before its archive (FeatureIntegrityRecord of
+// common/stub_layout.h): then a record that cannot be found is damage, not an older installer.
+enum class RecordAnnouncement { None, Announced };
 
 struct IntegrityRecord {
   IntegrityStatus Status = IntegrityStatus::Absent;
@@ -84,9 +89,11 @@ struct IntegrityRecord {
 // Looks for the record at the places of place and checks it against the catalog at
 // archiveOffset .. dataStart - 1, which holds entryCount entries. At the two main places a
 // magic that differs in no more than two bytes is a damaged record, not a missing one: a
-// bit flip in the magic must not turn checking off.
+// bit flip in the magic must not turn checking off. No record at all is Absent, or Missing
+// when the installer announces one.
 IntegrityRecord CheckIntegrityRecord(CatalogSource& source, std::int32_t archiveOffset, std::int32_t dataStart,
-                                     const IntegrityRecordPlace& place, std::int32_t entryCount);
+                                     const IntegrityRecordPlace& place, std::int32_t entryCount,
+                                     RecordAnnouncement announcement);
 
 // The stored CRC of entry index of a Valid record; false when it cannot be read (index
 // outside the record, or the file changed since it was checked).

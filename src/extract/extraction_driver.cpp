@@ -6,10 +6,12 @@
 #include "archive/entry_table.h"
 #include "archive/integrity_record.h"
 #include "common/extraction_state.h"
+#include "common/stub_layout.h"
 #include "common/failure.h"
 #include "common/number_text.h"
 #include "common/path_text.h"
 #include "common/runtime_text.h"
+#include "extract/announced_features.h"
 #include "extract/extracted_files.h"
 #include "extract/program_catalog.h"
 #include "platform/files.h"
@@ -61,7 +63,10 @@ void CheckInstallerIntegrity(std::int32_t count) {
                     ParseDecimal(ExtractField(line, EntryFieldDelimiter, FieldCompressedSize)));
   }
   FileCatalogSource source(State.ArchiveHandle);
-  const IntegrityRecord record = CheckIntegrityRecord(source, State.ArchiveOffset, State.DataStart, place, count);
+  // A record that the installer announces cannot be switched off by a cut or zeroed tail.
+  const bool announced = (AnnouncedFeatures().value_or(0) & FeatureIntegrityRecord) != 0;
+  const IntegrityRecord record = CheckIntegrityRecord(source, State.ArchiveOffset, State.DataStart, place, count,
+                                                      announced ? RecordAnnouncement::Announced : RecordAnnouncement::None);
   switch (record.Status) {
     case IntegrityStatus::Absent:
       return;
@@ -70,6 +75,7 @@ void CheckInstallerIntegrity(std::int32_t count) {
       return;
     case IntegrityStatus::DamagedRecord:
     case IntegrityStatus::DamagedCatalog:
+    case IntegrityStatus::Missing:
       Raise<Exception>(Text("The installer ") + platform::UserVisiblePath(State.ArchivePath) + " is damaged: " + DescribeIntegrityStatus(record.Status));
   }
 }

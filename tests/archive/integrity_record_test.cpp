@@ -42,7 +42,8 @@ Installer MakeInstaller(std::size_t trailingBytes = 0) {
 }
 
 // What a reader finds in file: it reads the catalog, places the record from it, checks.
-IntegrityRecord Check(const ByteBuffer& file, std::vector<CatalogEntry>* entries = nullptr) {
+IntegrityRecord Check(const ByteBuffer& file, std::vector<CatalogEntry>* entries = nullptr,
+                      RecordAnnouncement announcement = RecordAnnouncement::None) {
   std::vector<CatalogEntry> read;
   const CatalogResult catalog = ReadCatalogEntries(file, ArchiveOffset, [&](const CatalogEntry& e) { read.push_back(e); });
   if (!catalog.valid) Raise<Exception>(InvalidCatalogMessage);  // refused, as the callers expect
@@ -50,7 +51,8 @@ IntegrityRecord Check(const ByteBuffer& file, std::vector<CatalogEntry>* entries
   for (const CatalogEntry& entry : read) place.AddStream(entry.Offset, entry.CompressedSize);
   MemoryCatalogSource source(file);
   if (entries) *entries = read;
-  return CheckIntegrityRecord(source, ArchiveOffset, catalog.dataStart, place, static_cast<std::int32_t>(read.size()));
+  return CheckIntegrityRecord(source, ArchiveOffset, catalog.dataStart, place, static_cast<std::int32_t>(read.size()),
+                              announcement);
 }
 
 TEST(IntegrityRecordTest, LayoutOfTheWrittenRecord) {
@@ -86,13 +88,32 @@ TEST(IntegrityRecordTest, FoundFromTheCatalogWhateverFollowsIt) {
   }
 }
 
+// Without a record an installer reads as one of an older builder, unless it announces a
+// record: then a tail cut before the record, or zeroed as a download that never received
+// its last part leaves it, is damage.
 TEST(IntegrityRecordTest, AnInstallerWithoutARecordHasNone) {
-  Installer installer = MakeInstaller();
-  installer.file.resize(installer.recordStart);
-  EXPECT_EQ(Check(installer.file).Status, IntegrityStatus::Absent);
-  // Something else after the last stream (a certificate table) is no record either.
-  installer.file.resize(installer.recordStart + 600, 0);
-  EXPECT_EQ(Check(installer.file).Status, IntegrityStatus::Absent);
+  const std::size_t recordSize = MakeInstaller().layout.IntegrityRecord.size();
+  const struct {
+    const char* name;
+    std::size_t keep;   // bytes of the record that stay
+    std::size_t zeros;  // then this many zero bytes
+  } tails[] = {
+      {"cut before the record", 0, 0},
+      {"record zeroed", 0, recordSize},
+      {"record zeroed after its first bytes", 4, recordSize - 4},
+      // Something else after the last stream (a certificate table) is no record either.
+      {"zeros after the streams", 0, 600},
+  };
+  for (const auto& tail : tails) {
+    SCOPED_TRACE(tail.name);
+    Installer installer = MakeInstaller();
+    installer.file.resize(installer.recordStart + tail.keep);
+    installer.file.resize(installer.file.size() + tail.zeros, 0);
+    EXPECT_EQ(Check(installer.file).Status, IntegrityStatus::Absent);
+    EXPECT_EQ(Check(installer.file, nullptr, RecordAnnouncement::Announced).Status, IntegrityStatus::Missing);
+  }
+  const Installer whole = MakeInstaller();
+  EXPECT_EQ(Check(whole.file, nullptr, RecordAnnouncement::Announced).Status, IntegrityStatus::Valid);
 }
 
 // Every single bit flip in the record or in the catalog is reported, or the catalog is no
@@ -129,7 +150,7 @@ TEST(IntegrityRecordTest, ACountOtherThanTheCatalogsIsADamagedRecord) {
   for (const CatalogEntry& entry : entries) place.AddStream(entry.Offset, entry.CompressedSize);
   MemoryCatalogSource source(installer.file);
   for (std::int32_t count : {0, 3, 5, -1}) {
-    EXPECT_EQ(CheckIntegrityRecord(source, ArchiveOffset, dataStart, place, count).Status, IntegrityStatus::DamagedRecord)
+    EXPECT_EQ(CheckIntegrityRecord(source, ArchiveOffset, dataStart, place, count, RecordAnnouncement::None).Status, IntegrityStatus::DamagedRecord)
         << count;
   }
 }

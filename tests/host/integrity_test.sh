@@ -52,8 +52,33 @@ for i in "${!names[@]}"; do
 done
 [ "$(head -c 8 <(tail -c +$((record + 1)) setup))" = LZSFXCRC ] || fail "no magic at the end of the last stream"
 
+# --- a record announced but gone: damage ----------------------------------------------------
+# The installer says before its archive that it carries a record; a tail cut before it, or
+# zero-filled as a download that never got its last part leaves it, cannot switch the check
+# off: list says so, test and extract refuse, the stub starts nothing and leaves nothing.
+head -c "$record" setup >cut
+{ cat cut; head -c $((size - record)) /dev/zero; } >zeroed
+for damaged in cut zeroed; do
+  chmod +x $damaged
+  "$lzsfx" list $damaged | grep -qx "the integrity record it announces is missing" || fail "list of $damaged: $("$lzsfx" list $damaged | sed -n 2p)"
+  "$lzsfx" test -q $damaged >/dev/null 2>&1 && fail "test passed $damaged"
+  "$lzsfx" extract -q $damaged -o $damaged-out 2>/dev/null && fail "extract of $damaged"
+  [ -z "$(ls -A $damaged-out 2>/dev/null)" ] || fail "extract of $damaged wrote files"
+  mkdir $damaged-tmp
+  run_stub $damaged $damaged-tmp
+  status=$?
+  [ $status = 1 ] || fail "stub of $damaged: exit code $status"
+  [ -z "$(ls -A $damaged-tmp)" ] || fail "stub of $damaged left files: $(ls -A $damaged-tmp)"
+done
+
 # --- without a record: tests, extracts and starts as before --------------------------------
-head -c "$record" setup >plain && chmod +x plain
+# An installer of an older builder: no record, and nothing announced (its feature slot as
+# in a fresh stub).
+features_at=$(readelf -SW cut | awk '$2 == ".lzsfx_features" { print $5 }')
+[ -n "$features_at" ] || fail "no feature slot in the installer"
+cp cut plain && printf 00000000 | dd of=plain bs=1 seek=$((16#$features_at)) conv=notrunc 2>/dev/null && chmod +x plain
+grep -qx "announces: integrityRecord" list.txt || fail "list does not show the announced record"
+! "$lzsfx" list plain | grep -q "^announces:" || fail "the older installer still announces something"
 "$lzsfx" list plain | grep -qx "no integrity record" || fail "list of an installer without a record"
 "$lzsfx" test -q plain || fail "test of an installer without a record"
 "$lzsfx" extract -q plain -o plain-out && diff -r payload plain-out >/dev/null || fail "extract without a record"

@@ -89,7 +89,9 @@ Installer ReadInstaller(const std::filesystem::path& path, int codePage) {
   IntegrityRecordPlace place(installer.dataStart);
   for (const CatalogEntry& entry : installer.entries) place.AddStream(entry.Offset, entry.CompressedSize);
   const auto count = static_cast<std::int32_t>(installer.entries.size());
-  installer.integrity = CheckIntegrityRecord(source, installer.archiveOffset, installer.dataStart, place, count);
+  installer.integrity = CheckIntegrityRecord(source, installer.archiveOffset, installer.dataStart, place, count,
+                                             (installer.features & FeatureIntegrityRecord) != 0 ? RecordAnnouncement::Announced
+                                                                                              : RecordAnnouncement::None);
   for (std::int32_t index = 0; installer.integrity.Status == IntegrityStatus::Valid && index < count; ++index) {
     std::uint32_t crc = 0;
     if (!ReadEntryCrc(source, installer.integrity, index, crc)) throw ToolError("cannot read the integrity record");

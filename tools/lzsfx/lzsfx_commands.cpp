@@ -277,7 +277,8 @@ void PrintResources(const Installer& installer) {
 }
 
 bool IsDamaged(const IntegrityRecord& integrity) {
-  return integrity.Status == IntegrityStatus::DamagedRecord || integrity.Status == IntegrityStatus::DamagedCatalog;
+  return integrity.Status == IntegrityStatus::DamagedRecord || integrity.Status == IntegrityStatus::DamagedCatalog ||
+         integrity.Status == IntegrityStatus::Missing;
 }
 
 void PrintConfiguration(const Installer& installer) {
@@ -302,6 +303,7 @@ const char* IntegrityKeyword(IntegrityStatus status) {
     case IntegrityStatus::Valid: return "valid";
     case IntegrityStatus::DamagedRecord: return "damaged-record";
     case IntegrityStatus::DamagedCatalog: return "damaged-catalog";
+    case IntegrityStatus::Missing: return "missing";
   }
   return "?";
 }
