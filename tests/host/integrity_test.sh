@@ -74,7 +74,7 @@ done
 # --- without a record: tests, extracts and starts as before --------------------------------
 # An installer of an older builder: no record, and nothing announced (its feature slot as
 # in a fresh stub).
-features_at=$(readelf -SW cut | awk '$2 == ".lzsfx_features" { print $5 }')
+features_at=$(readelf -SW cut | sed -n 's/.*\.lzsfx_features *PROGBITS *[0-9a-f]* \([0-9a-f]*\) .*/\1/p')
 [ -n "$features_at" ] || fail "no feature slot in the installer"
 cp cut plain && printf 00000000 | dd of=plain bs=1 seek=$((16#$features_at)) conv=notrunc 2>/dev/null && chmod +x plain
 grep -qx "announces: integrityRecord" list.txt || fail "list does not show the announced record"
@@ -86,6 +86,14 @@ mkdir plain-tmp
 run_stub plain plain-tmp || fail "stub without a record: exit code $?"
 [ -f plain-tmp/started.txt ] || fail "stub without a record started nothing"
 "$lzsfx" test -q setup || fail "test of the sound installer"
+# The same cut inside its configuration entry (the last stream): test, extract and the stub
+# all refuse it, although extract writes no configuration.
+head -c $((record - 10)) plain >plain-cut && chmod +x plain-cut
+"$lzsfx" test -q plain-cut >/dev/null 2>&1 && fail "test passed an installer cut in its configuration"
+"$lzsfx" extract -q plain-cut -o plain-cut-out 2>/dev/null && fail "extract of an installer cut in its configuration"
+[ -z "$(ls -A plain-cut-out 2>/dev/null)" ] || fail "extract of an installer cut in its configuration wrote files"
+mkdir plain-cut-tmp
+run_stub plain-cut plain-cut-tmp && fail "the stub ran an installer cut in its configuration"
 
 # --- the bit-flip table ---------------------------------------------------------------------
 # Every byte of the catalog (two bits each) and of the record, and 48 places spread over the

@@ -273,13 +273,13 @@ expect_failure 1 "cannot create" "an output named with escapes" -- "$lzsfx" crea
 ! grep -q $'\e' err.txt || fail "a message printed a raw escape from a file name"
 
 # A file cut short inside the data: the catalog still reads, the last entries are damaged.
-# The configuration entry is the last stream, so extract refuses the file as the stub does.
+# The record the installer announces is gone, so extract refuses the file as the stub does.
 size=$(stat -c %s setup)
 head -c $((size - 3000)) setup >cut
 "$lzsfx" list cut >/dev/null || fail "list of a file cut in its data"
 expect_failure 1 "damaged|reaches past" "test of a cut file" -- "$lzsfx" test -q cut
-expect_failure 1 "configuration entry .*nothing extracted" "extract of a cut file" -- "$lzsfx" extract -q cut -o cut-out
-[ -z "$(ls -A cut-out 2>/dev/null)" ] || fail "extract of a file cut in its configuration wrote files"
+expect_failure 1 "nothing extracted" "extract of a cut file" -- "$lzsfx" extract -q cut -o cut-out
+[ -z "$(ls -A cut-out 2>/dev/null)" ] || fail "extract of a cut file wrote files"
 # A catalog with a wrong tag: every command refuses the file.
 offset=$("$lzsfx" list setup | sed -n 's/.*archive at offset \([0-9]*\).*/\1/p')
 cp setup bad-catalog && printf '\x07' | dd of=bad-catalog bs=1 seek=$((offset + 1)) conv=notrunc 2>/dev/null

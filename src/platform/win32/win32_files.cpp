@@ -36,8 +36,8 @@ enum class Resolution { Missing, Resolved, Unknown };
 // What path resolves to ("\\?\C:\..."), in `resolved`: Missing when it cannot be opened,
 // Unknown when the system cannot tell. The name itself is opened where `flags` holds
 // FILE_FLAG_OPEN_REPARSE_POINT.
-HANDLE OpenForAttributes(const Text& path, DWORD share, DWORD flags) {
-  return CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+HANDLE OpenName(const Text& path, DWORD access, DWORD share, DWORD flags) {
+  return CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
 }
 
 Resolution FinalPath(HANDLE file, Text& resolved) {
@@ -50,7 +50,7 @@ Resolution FinalPath(HANDLE file, Text& resolved) {
 }
 
 Resolution Resolve(const Text& path, DWORD flags, Text& resolved) {
-  const HANDLE file = OpenForAttributes(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, flags);
+  const HANDLE file = OpenName(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, flags);
   const Resolution resolution = FinalPath(file, resolved);
   if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   return resolution;
@@ -205,7 +205,8 @@ bool SetWriteRoot(std::string_view directory) {
   if (const HMODULE kernel = GetModuleHandleA("kernel32.dll")) {
     GetFinalPath = reinterpret_cast<FinalPathGetter>(reinterpret_cast<void (*)()>(GetProcAddress(kernel, "GetFinalPathNameByHandleA")));
   }
-  WriteRootFolder = OpenForAttributes(WriteRoot, FILE_SHARE_READ | FILE_SHARE_WRITE, 0);
+  // Its share mode binds others only while it is held with a data access (listing).
+  WriteRootFolder = OpenName(WriteRoot, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, 0);
   // The root itself as the system names it, links included.
   if (FinalPath(WriteRootFolder, WriteRootFinalPath) != Resolution::Resolved) WriteRootFinalPath = Text();
   while (!WriteRootFinalPath.empty() && WriteRootFinalPath.back() == '\\') WriteRootFinalPath.pop_back();
