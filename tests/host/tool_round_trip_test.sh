@@ -205,7 +205,18 @@ wait $pid
 status=$?
 [ $status = 130 ] || fail "an interrupted build: exit code $status, expected 130 ($(cat err.txt))"
 [ ! -e big.exe ] && [ -z "$(leftovers .)" ] || fail "an interrupted build left files behind"
-rm -rf big
+# SIGTERM while test or extract decodes a long entry ends it too.
+"$lzsfx" create -q --fast -o big.exe --stub "$stub" big || fail "build of a large installer"
+for command in "test" "extract -o big-out"; do
+  timeout 60 "$lzsfx" $command big.exe >/dev/null 2>&1 &
+  pid=$!
+  sleep 0.3
+  kill -TERM $pid
+  wait $pid
+  status=$?
+  [ $status = 130 ] || fail "$command ended by SIGTERM: exit code $status, expected 130"
+done
+rm -rf big big.exe big-out
 
 # SIGKILL while the output is being made: the output has no name until it is complete, so
 # nothing of it is left (where the system makes unnamed files; elsewhere OUT.partial-N stays).

@@ -8,6 +8,7 @@
 #include "common/code_page.h"
 #include "common/crc32.h"
 #include "common/failure.h"
+#include "interruption.h"
 #include "lzhuf/entry_decoder.h"
 #include "stream_codec.h"
 
@@ -141,11 +142,18 @@ EntryCheck DecodeEntry(const Installer& installer, std::size_t index, const Byte
     const Installer& installer;
     const ByteSink& sink;
     std::uint64_t position;
-    std::exception_ptr failure;  // the sink's exception, thrown again once decoding is done
+    std::exception_ptr failure;  // the sink's exception or an interruption, thrown again once decoding is done
   } reading{installer, sink, start, nullptr};
   const auto read = [](void* user, std::uint8_t* buffer, std::uint32_t count, std::uint32_t& transferred) {
     auto& r = *static_cast<EntryReading*>(user);
     transferred = 0;
+    // An interruption ends the decoding like a failed read and passes out afterwards.
+    try {
+      ThrowIfInterrupted();
+    } catch (...) {
+      r.failure = std::current_exception();
+      return false;
+    }
     if (!r.installer.file->ReadAt(r.position, std::span(buffer, count))) return false;
     r.position += count;
     transferred = count;
