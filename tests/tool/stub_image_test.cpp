@@ -31,8 +31,8 @@ struct ImageCase {
 std::vector<ImageCase> ImageCases() {
   return {{"pe32", MakePe(false), ImageFormat::Pe32, 0x400},
           {"pe32plus", MakePe(true), ImageFormat::Pe32Plus, 0x400},
-          {"elf32", MakeElf(false), ImageFormat::Elf32, 52 + 48 + 3 * 40},
-          {"elf64", MakeElf(true), ImageFormat::Elf64, 64 + 48 + 3 * 64}};
+          {"elf32", MakeElf(false), ImageFormat::Elf32, ElfProgramHeader(false) + 32},
+          {"elf64", MakeElf(true), ImageFormat::Elf64, ElfProgramHeader(true) + 56}};
 }
 
 class StubImageFormats : public testing::TestWithParam<ImageCase> {};
@@ -134,6 +134,86 @@ TEST(StubImage, RefusesHostileHeaders) {
   EXPECT_THROW(Inspect(elf), ToolError);
 }
 
+// Files that would show the tools one archive offset while the stub reads another are
+// refused: where the loader's lookup (a binary search over sorted ids; the language by the
+// user's settings) or the loaded segment could give another slot than the headers name.
+// Free room of the synthetic PE's resource section, for the directories added here.
+constexpr std::size_t ExtraDirectory = RawData + 0x100, ExtraEntry = RawData + 0x120, DecoyBlock = RawData + 0x140;
+
+// A second language (0x407) for string block 1, whose string 1 names another offset.
+Bytes WithSecondLanguage(std::uint32_t firstLanguage, std::uint32_t secondLanguage) {
+  Bytes b = MakePe(false);
+  Put(b, ExtraDirectory + 14, 2, 2);
+  Put(b, ExtraDirectory + 16, firstLanguage, 4);
+  Put(b, ExtraDirectory + 20, ExtraEntry - RawData, 4);
+  Put(b, ExtraDirectory + 24, secondLanguage, 4);
+  Put(b, ExtraDirectory + 28, 0x50, 4);  // the block of MakePe
+  Put(b, ExtraEntry, SectionRva + (DecoyBlock - RawData), 4);
+  Put(b, ExtraEntry + 4, 2 + 2 + 18 + 28, 4);
+  Put(b, DecoyBlock + 2, 9, 2);
+  PutText(b, DecoyBlock + 4, std::string("0\0" "0\0" "0\0" "0\0" "0\0" "0\0" "9\0" "9\0" "9\0", 18));
+  Put(b, RawData + 0x34, 0x80000000 | (ExtraDirectory - RawData), 4);  // block 1's languages
+  return b;
+}
+
+// The type directory of RT_STRING replaced by one with the given block ids, each leading
+// to a language directory of its own (the second to a copy of MakePe's).
+Bytes WithBlocks(std::uint32_t firstId, std::uint32_t secondId, bool shareLanguages = false) {
+  Bytes b = MakePe(false);
+  Put(b, ExtraDirectory + 14, 2, 2);
+  Put(b, ExtraDirectory + 16, firstId, 4);
+  Put(b, ExtraDirectory + 20, 0x80000000 | (shareLanguages ? 0x38 : ExtraEntry - RawData), 4);
+  Put(b, ExtraDirectory + 24, secondId, 4);
+  Put(b, ExtraDirectory + 28, 0x80000000 | 0x38, 4);
+  Put(b, ExtraEntry + 14, 1, 2);
+  Put(b, ExtraEntry + 16, 0x409, 4);
+  Put(b, ExtraEntry + 20, 0x50, 4);
+  Put(b, RawData + 28, 0x80000000 | (ExtraDirectory - RawData), 4);  // RT_STRING's blocks
+  return b;
+}
+
+TEST(StubImage, AmbiguousSlotsAreRefused) {
+  EXPECT_NO_THROW(Inspect(WithBlocks(1, 2)));  // the constructions themselves are sound
+  const std::size_t elfSlotHeader = 64 + 48 + 2 * 64;
+  Bytes elfDecoy = MakeElf(true);  // the section header points at a decoy; the stub reads its address
+  const std::size_t decoyAt = elfDecoy.size();
+  PutText(elfDecoy, decoyAt, std::string("000000999\0", 10));
+  Put(elfDecoy, ElfProgramHeader(true) + 32, elfDecoy.size(), 8);
+  Put(elfDecoy, ElfProgramHeader(true) + 40, elfDecoy.size(), 8);
+  Put(elfDecoy, elfSlotHeader + 24, decoyAt, 8);
+  Bytes elfSecondSlot = MakeElf(true);  // the null section named .lzsfx_offset too
+  Put(elfSecondSlot, 64 + 48, 11, 4);
+  Put(elfSecondSlot, 64 + 48 + 4, 1, 4);
+  Put(elfSecondSlot, 64 + 48 + 16, ElfLoadAddress + 64 + 32, 8);
+  Put(elfSecondSlot, 64 + 48 + 24, 64 + 32, 8);
+  Put(elfSecondSlot, 64 + 48 + 32, 10, 8);
+  Bytes elfUnloaded = MakeElf(true);
+  Put(elfUnloaded, 0x38, 0, 2);  // no program headers: nothing maps the slot
+  Bytes peUnaligned = MakePe(false);
+  Put(peUnaligned, OptionalHeader + 224 + 20, RawData + 1, 4);  // Windows reads from RawData
+  Bytes peHugeSection = MakePe(false);
+  Put(peHugeSection, OptionalHeader + 224 + 16, 0x7FFF0000, 4);  // claims 2 GiB of raw data
+  const struct {
+    const char* name;
+    Bytes image;
+  } cases[] = {
+      {"two languages of block 1", WithSecondLanguage(0x407, 0x409)},
+      {"languages unsorted", WithSecondLanguage(0x409, 0x407)},
+      {"block ids unsorted", WithBlocks(2, 1)},
+      {"block id twice", WithBlocks(1, 1)},
+      {"a language directory shared", WithBlocks(1, 2, true)},
+      {"ELF slot header off its segment", elfDecoy},
+      {"ELF slot section twice", elfSecondSlot},
+      {"ELF slot not loaded", elfUnloaded},
+      {"PE raw data off Windows' boundary", peUnaligned},
+      {"PE section larger than the file", peHugeSection},
+      {"PE slot not ASCII: the user's code page converts it", MakePe(false, u"00000000\u00e9")},
+      {"PE slot longer than the stub reads", MakePe(false, std::u16string(300, u'0'))},
+      {"ELF slot longer than the stub's array", MakeElf(true, "0000000000")},
+  };
+  for (const auto& c : cases) EXPECT_THROW(Inspect(c.image), ToolError) << c.name;
+}
+
 TEST(StubImage, SlotTextsThatAreNoFreshPlaceholder) {
   const struct {
     const char* name;
@@ -141,8 +221,6 @@ TEST(StubImage, SlotTextsThatAreNoFreshPlaceholder) {
     const char* text;
   } cases[] = {
       {"eight digits", MakePe(false, u"00000000"), "00000000"},
-      {"non-ASCII", MakePe(false, u"00000000\u00e9"), "00000000?"},
-      {"elf ten digits", MakeElf(true, "0000000000"), "0000000000"},
       {"already patched", MakePe(true, u"000046592"), "000046592"},
   };
   for (const auto& c : cases) {

@@ -73,10 +73,16 @@ inline Bytes MakePe(bool plus, const std::u16string& slotText = u"000000000") {
   return b;
 }
 
-// An ELF file with a section name table and .lzsfx_offset holding slotText and a zero.
+// Positions in the synthetic ELF image: where it is loaded, and its one PT_LOAD segment's
+// program header, which maps the whole file there.
+inline constexpr std::uint64_t ElfLoadAddress = 0x400000;
+inline std::size_t ElfProgramHeader(bool is64) { return (is64 ? 64 : 52) + 48 + 3 * (is64 ? 64 : 40); }
+
+// An ELF file with a section name table and .lzsfx_offset holding slotText and a zero, at
+// the address where its one loaded segment maps it.
 inline Bytes MakeElf(bool is64, const std::string& slotText = "000000000") {
   Bytes b;
-  const std::size_t header = is64 ? 64 : 52, entry = is64 ? 64 : 40;
+  const std::size_t header = is64 ? 64 : 52, entry = is64 ? 64 : 40, word = is64 ? 8 : 4;
   b.resize(header, 0);
   PutText(b, 0, "\x7F" "ELF");
   b[4] = is64 ? 2 : 1;
@@ -84,10 +90,14 @@ inline Bytes MakeElf(bool is64, const std::string& slotText = "000000000") {
   b[6] = 1;
   const std::string names = std::string("\0.shstrtab\0.lzsfx_offset\0", 25);
   const std::size_t namesAt = header, slotAt = header + 32, tableAt = header + 48;
+  const std::size_t programAt = ElfProgramHeader(is64), programSize = is64 ? 56 : 32;
   PutText(b, namesAt, names);
   PutText(b, slotAt, slotText + std::string(1, '\0'));
-  b.resize(tableAt + 3 * entry, 0);
-  Put(b, is64 ? 0x28 : 0x20, tableAt, is64 ? 8 : 4);
+  b.resize(programAt + programSize, 0);
+  Put(b, is64 ? 0x20 : 0x1C, programAt, word);
+  Put(b, is64 ? 0x28 : 0x20, tableAt, word);
+  Put(b, is64 ? 0x36 : 0x2A, programSize, 2);
+  Put(b, is64 ? 0x38 : 0x2C, 1, 2);
   Put(b, is64 ? 0x3A : 0x2E, entry, 2);
   Put(b, is64 ? 0x3C : 0x30, 3, 2);
   Put(b, is64 ? 0x3E : 0x32, 1, 2);
@@ -95,11 +105,18 @@ inline Bytes MakeElf(bool is64, const std::string& slotText = "000000000") {
     const std::size_t at = tableAt + index * entry;
     Put(b, at, name, 4);
     Put(b, at + 4, type, 4);
-    Put(b, at + (is64 ? 24 : 16), offset, is64 ? 8 : 4);
-    Put(b, at + (is64 ? 32 : 20), size, is64 ? 8 : 4);
+    Put(b, at + (is64 ? 16 : 12), ElfLoadAddress + offset, word);
+    Put(b, at + (is64 ? 24 : 16), offset, word);
+    Put(b, at + (is64 ? 32 : 20), size, word);
   };
   section(1, 1, 3, namesAt, names.size());
   section(2, 11, 1, slotAt, slotText.size() + 1);
+  // PT_LOAD: offset 0 at ElfLoadAddress, the whole file.
+  Put(b, programAt, 1, 4);
+  Put(b, programAt + (is64 ? 8 : 4), 0, word);
+  Put(b, programAt + (is64 ? 16 : 8), ElfLoadAddress, word);
+  Put(b, programAt + (is64 ? 32 : 16), b.size(), word);
+  Put(b, programAt + (is64 ? 40 : 20), b.size(), word);
   return b;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <set>
 
 #include "common/code_page.h"
 
@@ -27,6 +28,7 @@ constexpr std::uint64_t Pe32PlusDirectoryCount = 108;
 constexpr std::uint64_t SectionHeaderSize = 40;
 constexpr std::uint32_t ResourceDirectoryIndex = 2;
 constexpr std::uint32_t LargestAlignment = 0x100000;
+constexpr std::uint32_t WindowsRawDataBoundary = 512;
 // IMAGE_SCN_CNT_INITIALIZED_DATA | IMAGE_SCN_MEM_READ, as linkers mark .rsrc.
 constexpr std::uint32_t ResourceSectionCharacteristics = 0x40000040;
 constexpr const char* ResourceSectionName = ".rsrc";
@@ -43,6 +45,7 @@ constexpr std::uint32_t DataAlignment = 8;
 // entries, so without them a small file could describe an endless tree.
 constexpr std::size_t MaxResourceItems = 4096;
 constexpr std::uint64_t MaxResourceBytes = 16u << 20;
+constexpr std::size_t MaxResourceNameCharacters = 1u << 16;  // of all names read
 
 [[noreturn]] void Fail(const std::string& message) { throw ToolError(message); }
 
@@ -108,7 +111,12 @@ class ResourceWalker {
     return base_ + offset;
   }
 
-  std::vector<Entry> Entries(std::uint64_t directoryOffset) const {
+  // hostile input: the loader finds an id by a binary search over ascending ids, so ids out
+  // of order or given twice could let Windows find another entry than this walk does; and
+  // a directory reached twice would let a small file describe an endless tree, so every
+  // directory is read once and the walk is bounded by the section's size.
+  std::vector<Entry> Entries(std::uint64_t directoryOffset) {
+    if (!directories_.insert(directoryOffset).second) Fail("a resource directory is reached twice");
     const std::uint64_t directory = At(directoryOffset, DirectoryHeaderSize, "resource directory");
     const std::uint32_t named = in_.U16(directory + 12, "resource directory");
     const std::uint32_t ids = in_.U16(directory + 14, "resource directory");
@@ -125,15 +133,23 @@ class ResourceWalker {
         e.key.name = ReadName(name & ~NamedEntryBit);
       } else {
         if (name > 0xFFFF) Fail("a resource id is larger than 65535");
+        if (i < named) Fail("a resource directory gives an id among its names");
         e.key.id = static_cast<std::uint16_t>(name);
+        if (i > named && e.key.id <= entries.back().key.id) Fail("a resource directory's ids are out of order or given twice");
+      }
+      if (e.key.named && i >= named) Fail("a resource directory gives a name among its ids");
+      if (e.key.named && std::any_of(entries.begin(), entries.end(), [&](const Entry& other) { return other.key == e.key; })) {
+        Fail("a resource directory gives a name twice");
       }
       entries.push_back(std::move(e));
     }
     return entries;
   }
 
-  std::u16string ReadName(std::uint32_t offset) const {
+  std::u16string ReadName(std::uint32_t offset) {
     const std::uint16_t length = in_.U16(At(offset, 2, "resource name"), "resource name");
+    if (length > MaxResourceNameCharacters - nameCharacters_) Fail("its resource names are longer than a stub's can be");
+    nameCharacters_ += length;
     const std::uint64_t text = At(offset + 2u, std::uint64_t{length} * 2, "resource name");
     std::u16string name;
     for (std::uint16_t i = 0; i < length; ++i) name.push_back(static_cast<char16_t>(in_.U16(text + i * 2u, "resource name")));
@@ -166,6 +182,8 @@ class ResourceWalker {
   std::uint64_t base_ = 0;
   std::uint64_t limit_ = 0;
   std::uint64_t bytes_ = 0;
+  std::set<std::uint64_t> directories_;  // offsets of the directories read
+  std::size_t nameCharacters_ = 0;
 };
 
 // Directory order: named entries first, by name, then ids in ascending order.
@@ -270,6 +288,21 @@ PeHeaders ReadPeHeaders(const ByteSource& file) {
                       in.U32(header + 36, "section table")};
     pe.sections.push_back(std::move(section));
   }
+  // hostile input: Windows maps raw data from the 512-byte boundary at or below the pointer,
+  // and sections that share addresses leave it to the loader which one is seen; either
+  // would let the tools read other bytes than the running stub sees.
+  for (std::size_t i = 0; i < pe.sections.size(); ++i) {
+    const PeSection& s = pe.sections[i];
+    if (s.rawSize != 0 && s.rawPointer % WindowsRawDataBoundary != 0) {
+      Fail("its section " + s.name + " starts its raw data off the 512-byte boundary that Windows reads from");
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      const PeSection& other = pe.sections[j];
+      const std::uint64_t end = std::uint64_t{s.virtualAddress} + std::max(s.virtualSize, s.rawSize);
+      const std::uint64_t otherEnd = std::uint64_t{other.virtualAddress} + std::max(other.virtualSize, other.rawSize);
+      if (s.virtualAddress < otherEnd && other.virtualAddress < end) Fail("two of its sections share addresses");
+    }
+  }
   return pe;
 }
 
@@ -293,6 +326,12 @@ const ResourceItem* ResourceTree::Find(std::uint16_t type, std::uint16_t id) con
     if (item.type == ResourceKey{type, false, {}} && item.name == ResourceKey{id, false, {}}) return &item;
   }
   return nullptr;
+}
+
+std::size_t ResourceTree::Languages(std::uint16_t type, std::uint16_t id) const {
+  return static_cast<std::size_t>(std::count_if(items_.begin(), items_.end(), [&](const ResourceItem& item) {
+    return item.type == ResourceKey{type, false, {}} && item.name == ResourceKey{id, false, {}};
+  }));
 }
 
 void ResourceTree::Put(ResourceItem item) {
@@ -401,6 +440,7 @@ std::vector<std::uint8_t> ReplaceResources(std::span<const std::uint8_t> image, 
   const PeHeaders pe = ReadPeHeaders(source);
   const std::uint64_t imageEnd = PeImageEnd(pe);
   if (image.size() > imageEnd) Fail("data follows its image");
+  if (image.size() < imageEnd) Fail("its sections reach beyond the end of the file");
   if (!IsUsableAlignment(pe.fileAlignment) || !IsUsableAlignment(pe.sectionAlignment)) {
     Fail("its section or file alignment is not a usable power of two");
   }

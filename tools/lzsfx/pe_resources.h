@@ -3,8 +3,11 @@
 //
 // Reading: the resource directory is walked through its three levels (type, name,
 // language) and nothing deeper; every position is checked against the file before it is
-// followed, and the number of resources and their bytes are capped, so a hostile file ends
-// in ToolError, never in a read outside the file or an unbounded walk.
+// followed, every directory is read once, and the number of resources, their bytes and
+// their names' lengths are capped, so a hostile file ends in ToolError, never in a read
+// outside the file or a walk longer than its size. A directory whose ids are out of order
+// or repeated, or whose names repeat, is refused as well: Windows searches it by bisection
+// and could find another entry than the walk does.
 //
 // Writing: ReplaceResources gives a copy of an image whose resource directory points at a
 // freshly laid out resource section. When the section that holds the resources is the last
@@ -92,6 +95,8 @@ class ResourceTree {
 
   // The first item (in directory order) of the type and id, whatever its language.
   const ResourceItem* Find(std::uint16_t type, std::uint16_t id) const;
+  // How many languages the item of the type and id is there in.
+  std::size_t Languages(std::uint16_t type, std::uint16_t id) const;
   // Replaces every language of the item's type and name by the item.
   void Put(ResourceItem item);
   void RemoveType(std::uint16_t type);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <tuple>
 
 #include "common/failure.h"
 #include "common/number_text.h"
@@ -21,16 +22,24 @@ constexpr std::uint8_t ElfClass64 = 2;
 constexpr std::uint8_t ElfDataLittle = 1;
 constexpr std::uint8_t ElfDataBig = 2;
 constexpr std::uint32_t ElfNoBits = 8;                  // SHT_NOBITS: no bytes in the file
+constexpr std::uint32_t ElfLoadSegment = 1;             // PT_LOAD
 
 // Something in the headers that a program of the stub's kind cannot have.
 [[noreturn]] void Fail(const std::string& message) { throw ToolError("not a usable stub: " + message); }
 
-// Reads strings 1 (the archive offset) and 2 (the announced features) of a PE stub.
+// Reads strings 1 (the archive offset) and 2 (the announced features) of a PE stub, from
+// the block that the loader finds for them. hostile input: the tools must read what the
+// stub's LoadStringA reads, so a block whose language would depend on the user's settings,
+// a slot longer than the stub's buffer and characters that the user's code page converts
+// are refused rather than read one way of several.
 void ReadStringSlots(const ByteSource& file, const PeHeaders& pe, StubImage& image) {
   const ResourceTree resources = ReadResourceTree(file, pe);
   if (resources.Items().empty()) Fail("it has no resources (no string resource 1)");
   const ResourceItem* block = resources.Find(RtString, FirstStringBlock);
   if (block == nullptr) Fail("it has no string block of string 1");
+  if (resources.Languages(RtString, FirstStringBlock) != 1) {
+    Fail("its string block 1 is there in several languages; which one Windows loads depends on the user's settings");
+  }
 
   // The block is 16 counted UTF-16 strings; strings 1 and 2 are the second and third.
   const MemoryByteSource bytes(block->data);
@@ -42,13 +51,15 @@ void ReadStringSlots(const ByteSource& file, const PeHeaders& pe, StubImage& ima
     const std::uint64_t text = position + 2;
     if (text + std::uint64_t{length} * 2 > block->data.size()) Fail("its string block 1 is cut short");
     if (index == ArchiveOffsetResource || index == FeatureFlagsResource) {
+      if (length >= CatalogTextBufferSize) Fail("its string " + std::to_string(index) + " is longer than the stub reads");
       const bool offset = index == ArchiveOffsetResource;
       (offset ? image.offsetSlot : image.featureSlot) = block->filePosition + text;
       (offset ? image.offsetSlotLength : image.featureSlotLength) = length;
       std::string& slotText = offset ? image.offsetText : image.featureText;
       for (std::uint16_t c = 0; c < length; ++c) {
         const std::uint16_t unit = in.U16(text + c * 2u, "string block");
-        slotText.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
+        if (unit < 0x20 || unit > 0x7E) Fail("its string " + std::to_string(index) + " holds a character other than printable ASCII");
+        slotText.push_back(static_cast<char>(unit));
       }
     }
     position = text + std::uint64_t{length} * 2;
@@ -60,6 +71,8 @@ StubImage InspectPe(const ByteSource& file) {
   StubImage image;
   image.format = pe.format;
   image.imageEnd = PeImageEnd(pe);
+  // hostile input: a small file whose headers claim a large section would make an image of that size
+  if (image.imageEnd > file.Size()) Fail("its sections reach beyond the end of the file");
   image.hasChecksum = true;
   image.checksumPosition = pe.optionalHeader + OptionalCheckSum;
   image.certificateTable = DataDirectory(file, pe, CertificateDirectoryIndex);
@@ -89,15 +102,54 @@ StubImage InspectElf(const ByteSource& file) {
   if (shoff == 0 || shnum == 0 || shentsize < minimumEntry) Fail("it has no section headers");
   if (shstrndx >= shnum) Fail("its section name table index is out of range");
 
+  // hostile input: both header tables lie in the file before anything in them is used
+  if (shoff > in.Size() || std::uint64_t{shnum} * shentsize > in.Size() - shoff) Fail("its section headers lie beyond the end of the file");
+  if (phnum != 0 && (phentsize < (is64 ? 56u : 32u) || phoff > in.Size() ||
+                     std::uint64_t{phnum} * phentsize > in.Size() - phoff)) {
+    Fail("its program headers lie beyond the end of the file");
+  }
+
   struct ElfSection {
     std::uint32_t name, type;
-    std::uint64_t offset, size;
+    std::uint64_t address, offset, size;
   };
   auto section = [&](std::uint64_t index) {
     const std::uint64_t header = shoff + index * shentsize;
     return ElfSection{in.U32(header, "section headers"), in.U32(header + 4, "section headers"),
+                      in.Unsigned(header + (is64 ? 16 : 12), word, "section headers"),
                       in.Unsigned(header + (is64 ? 24 : 16), word, "section headers"),
                       in.Unsigned(header + (is64 ? 32 : 20), word, "section headers")};
+  };
+  // The stub reads a slot at its address in memory: where the one PT_LOAD segment that
+  // holds the address maps it from the file.
+  struct ElfSegment {
+    std::uint64_t offset, address, fileSize, memorySize;
+  };
+  std::vector<ElfSegment> loaded;
+  for (std::uint64_t i = 0; i < phnum; ++i) {
+    const std::uint64_t header = phoff + i * phentsize;
+    if (in.U32(header, "program headers") != ElfLoadSegment) continue;
+    loaded.push_back(ElfSegment{in.Unsigned(header + (is64 ? 8 : 4), word, "program headers"),
+                                in.Unsigned(header + (is64 ? 16 : 8), word, "program headers"),
+                                in.Unsigned(header + (is64 ? 32 : 16), word, "program headers"),
+                                in.Unsigned(header + (is64 ? 40 : 20), word, "program headers")});
+  }
+  auto loadedOffset = [&](const ElfSection& s, std::string_view sectionName) {
+    const ElfSegment* holder = nullptr;
+    for (const ElfSegment& segment : loaded) {
+      const bool overlaps = s.address < segment.address + segment.memorySize && segment.address < s.address + s.size;
+      if (!overlaps) continue;
+      if (holder != nullptr) Fail("more than one loaded segment holds its section " + std::string(sectionName));
+      holder = &segment;
+    }
+    if (holder == nullptr || s.address < holder->address || s.address - holder->address + s.size > holder->fileSize) {
+      Fail("no loaded segment holds its section " + std::string(sectionName) + " with bytes from the file");
+    }
+    const std::uint64_t offset = holder->offset + (s.address - holder->address);
+    if (offset != s.offset) {
+      Fail("its section header of " + std::string(sectionName) + " disagrees with the segment that loads it");
+    }
+    return offset;
   };
 
   StubImage image;
@@ -111,13 +163,14 @@ StubImage InspectElf(const ByteSource& file) {
     return name.size() == wanted.size() + 1 && std::memcmp(name.data(), wanted.data(), wanted.size()) == 0 &&
            name.back() == 0;
   };
-  // A slot is the text up to its terminating zero (nine or eight digits in a usable stub).
-  auto readSlot = [&](const ElfSection& s, std::string_view sectionName, std::uint64_t& slot, std::size_t& length,
-                      std::string& text) {
+  // A slot is an array of its digits and a zero; the stub reads it up to the zero.
+  auto readSlot = [&](const ElfSection& s, std::string_view sectionName, std::size_t digits, std::uint64_t& slot,
+                      std::size_t& length, std::string& text) {
     if (s.type == ElfNoBits) Fail("its section " + std::string(sectionName) + " holds no bytes in the file");
-    slot = s.offset;
-    std::vector<std::uint8_t> bytes(std::min<std::uint64_t>(s.size, 64));
-    in.Bytes(s.offset, bytes, "slot section");
+    if (s.size != digits + 1) Fail("its section " + std::string(sectionName) + " is not the stub's slot of " + std::to_string(digits) + " digits");
+    slot = loadedOffset(s, sectionName);
+    std::vector<std::uint8_t> bytes(digits + 1);
+    in.Bytes(slot, bytes, "slot section");
     for (std::uint8_t c : bytes) {
       if (c == 0) break;
       text.push_back(c < 0x80 ? static_cast<char>(c) : '?');
@@ -132,12 +185,16 @@ StubImage InspectElf(const ByteSource& file) {
       if (s.offset > in.Size() || s.size > in.Size() - s.offset) Fail("a section lies beyond the end of the file");
       image.imageEnd = std::max(image.imageEnd, s.offset + s.size);
     }
-    if (!foundOffset && isNamed(s, ArchiveOffsetSectionName)) {
-      foundOffset = true;
-      readSlot(s, ArchiveOffsetSectionName, image.offsetSlot, image.offsetSlotLength, image.offsetText);
-    } else if (!foundFeatures && isNamed(s, FeatureFlagsSectionName)) {
-      foundFeatures = true;
-      readSlot(s, FeatureFlagsSectionName, image.featureSlot, image.featureSlotLength, image.featureText);
+    // hostile input: a second section of a slot's name could show the tools another slot
+    for (const auto& [name, digits, found, slot, length, text] :
+         {std::tuple{ArchiveOffsetSectionName, std::size_t{ArchiveOffsetDigits}, &foundOffset, &image.offsetSlot,
+                     &image.offsetSlotLength, &image.offsetText},
+          std::tuple{FeatureFlagsSectionName, std::size_t{FeatureFlagsDigits}, &foundFeatures, &image.featureSlot,
+                     &image.featureSlotLength, &image.featureText}}) {
+      if (!isNamed(s, name)) continue;
+      if (*found) Fail("it has two sections " + std::string(name));
+      *found = true;
+      readSlot(s, name, digits, *slot, *length, *text);
     }
   }
   if (!foundOffset) Fail("it has no section " + std::string(ArchiveOffsetSectionName));
