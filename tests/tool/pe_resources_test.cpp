@@ -176,6 +176,8 @@ TEST(Branding, VersionResourceReadsBack) {
   EXPECT_EQ(ParseVersionInfoArgument("companyname=A=B"), (std::pair<std::string, std::string>{"CompanyName", "A=B"}));
   EXPECT_THROW(ParseVersionInfoArgument("Comments=x"), ToolError);
   EXPECT_THROW(ParseVersionInfoArgument("FileVersion"), ToolError);
+  // A zero would end the value early: a response file line can carry one.
+  EXPECT_THROW(MakeVersionResource({{"CompanyName", std::string("A\0B", 3)}}), ToolError);
 }
 
 TEST(Branding, ExecutionLevelIsRewrittenInTheManifest) {
@@ -242,6 +244,9 @@ TEST(Branding, TextsReplaceDialogAndStringTexts) {
       {"no equals", "Caption\n", "cs.txt:1: expected KEY=TEXT"},
       {"bad escape", "Caption=a\\q\n", "cs.txt:1: unknown escape \\q"},
       {"too long", "Heading=" + std::string(256, 'x') + "\n", "cs.txt:1: Heading is longer"},
+      {"a NUL, which would end the dialog's text", std::string("Caption=a\0b\n", 12), "cs.txt:1: Caption holds a character"},
+      {"U+FFFF, an ordinal to the dialog", "CancelButton=\xEF\xBF\xBFx\n", "cs.txt:1: CancelButton holds a character"},
+      {"a NUL in a message", std::string("ErrorCaption=\0\n", 15), "cs.txt:1: ErrorCaption holds a character"},
   };
   for (const auto& r : refused) {
     try {

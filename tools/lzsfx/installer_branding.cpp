@@ -153,6 +153,13 @@ class Cursor {
   bool ok_ = true;
 };
 
+// Whether a text can be stored as a resource's text: the zero ends a text in a dialog
+// template, in version information and for LoadString, and a text that starts with U+FFFF
+// is read as an ordinal; neither is a character a text needs.
+bool IsResourceText(std::u16string_view text) {
+  return text.find(u'\0') == std::u16string_view::npos && text.find(u'\uFFFF') == std::u16string_view::npos;
+}
+
 // --- version information -----------------------------------------------------------------
 
 std::uint32_t High(const std::array<std::uint16_t, 4>& v) { return (std::uint32_t{v[0]} << 16) | v[1]; }
@@ -466,6 +473,9 @@ std::vector<std::uint8_t> MakeVersionResource(const std::vector<std::pair<std::s
   const std::size_t table = BeginNode(out, StringTableKey, 0, TextValue);
   for (const auto& [key, value] : strings) {
     const std::u16string text = Utf16FromUtf8(value);
+    if (!IsResourceText(text)) {
+      throw ToolError("--version-info " + key + " holds a character version information cannot carry (U+0000 or U+FFFF)", ExitKind::Usage);
+    }
     const std::size_t node = BeginNode(out, Utf16FromUtf8(key), static_cast<std::uint16_t>(text.size() + 1), TextValue);
     out.Text(text);
     EndNode(out, node);
@@ -587,6 +597,7 @@ void PutTexts(ResourceTree& resources, std::string_view textsFile, const std::st
     } catch (const ToolError&) {
       throw ToolError(where + ": the text is not UTF-8");
     }
+    if (!IsResourceText(utf16)) throw ToolError(where + ": " + slot->key + " holds a character a dialog or string table cannot carry (U+0000 or U+FFFF)");
     if (utf16.size() > MaxTextLength) {
       throw ToolError(where + ": " + slot->key + " is longer than the stub reads (" + std::to_string(MaxTextLength) + ")");
     }

@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::uint32_t CertificateDirectoryIndex = 4;  // its "address" is a file offset
 constexpr std::uint16_t FirstStringBlock = 1;           // strings 0..15
-constexpr std::uint32_t StringsPerBlock = 16;
 
 // ELF layout.
 constexpr std::uint8_t ElfClass32 = 1;
