@@ -283,6 +283,37 @@ fi
 expect_failure 1 "cannot create" "an output named with escapes" -- "$lzsfx" create -q -o $'nowhere/\e[31mx' --stub "$stub" tree
 ! grep -q $'\e' err.txt || fail "a message printed a raw escape from a file name"
 
+# One file, two archives: the section header of the offset slot points at a decoy naming a
+# second archive appended after the first. The stub reads its slot where its segment loads
+# it and runs the first; the tools read it there too, and refuse the file as ambiguous.
+mkdir -p first second && cp tree/run.sh first/ && cp tree/run.sh second/ && echo 1 >first/first.txt && echo 2 >second/second.txt
+"$lzsfx" create -q -o first.sfx --stub "$stub" --exec run.sh first && "$lzsfx" create -q -o second.sfx --stub "$stub" --exec run.sh second ||
+  fail "builds for the decoy"
+python3 - first.sfx second.sfx decoy.sfx <<'PY'
+import struct, sys
+first, second = (open(name, "rb").read() for name in sys.argv[1:3])
+def slot_header(image):  # (header position, slot offset) of .lzsfx_offset in an ELF64 file
+    shoff = struct.unpack_from("<Q", image, 0x28)[0]
+    size, count, names_index = struct.unpack_from("<HHH", image, 0x3A)
+    names = struct.unpack_from("<Q", image, shoff + names_index * size + 24)[0]
+    for header in range(shoff, shoff + count * size, size):
+        name = struct.unpack_from("<I", image, header)[0]
+        if image[names + name:image.index(b"\0", names + name)] == b".lzsfx_offset":
+            return header, struct.unpack_from("<Q", image, header + 24)[0]
+header, _ = slot_header(first)
+_, second_slot = slot_header(second)
+decoy = bytearray(first) + second[int(second[second_slot:second_slot + 9]):]
+struct.pack_into("<Q", decoy, header + 24, len(decoy))
+decoy += b"%09d\0" % len(first)
+open(sys.argv[3], "wb").write(decoy)
+PY
+for command in list test extract; do
+  expect_failure 1 "disagrees with the segment" "$command of a file with a decoy slot" -- "$lzsfx" $command decoy.sfx
+done
+chmod +x decoy.sfx && mkdir -m 700 decoy-run && TMPDIR=$work/decoy-run timeout 60 ./decoy.sfx >/dev/null 2>&1
+[ -n "$(find decoy-run -name first.txt)" ] && [ -z "$(find decoy-run -name second.txt)" ] ||
+  fail "the stub did not unpack the decoy file's first archive alone"
+
 # A file cut short inside the data: the catalog still reads, the last entries are damaged.
 # The record the installer announces is gone, so extract refuses the file as the stub does.
 size=$(stat -c %s setup)
