@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # What the integrity record costs at extraction, side by side in one run: one installer as
-# `lzsfx create` builds it (with the record) and the same bytes cut before the record
-# (identical catalog and streams, so the CRC checks are the only difference: without a
-# record no CRC is taken). The host stub unpacks each into a fresh private folder, and
-# `lzsfx extract` into a fresh folder; the two installers take turns, and the best wall
-# and processor time of REPEATS runs each is kept.
+# `lzsfx create` builds it (with the record) and the same bytes cut before the record, its
+# announcement taken back (identical catalog and streams, so the CRC checks are the only
+# difference: without a record no CRC is taken). The host stub unpacks each into a fresh
+# private folder, and `lzsfx extract` into a fresh folder; the two installers take turns,
+# and the best wall and processor time of REPEATS runs each is kept.
 # Reports figures only; it never fails on a time.
 # Usage: bench/integrity_bench.sh BUILD_DIR [CORPUS_DIR]
 #   BUILD_DIR:  a host build with tools/lzsfx/lzsfx (its built-in Linux stub is used)
@@ -34,6 +34,11 @@ fi
 read -r entries < <("$lzsfx" list "$scratch/with" | sed -n 's/.*, \([0-9]*\) entries.*/\1/p')
 record_size=$((24 + 4 * entries))  # header, one CRC per entry, its own CRC
 head -c $(($(stat -c %s "$scratch/with") - record_size)) "$scratch/with" >"$scratch/without"
+# The stub copy announces the record (docs/announced-features.md): without it the cut
+# installer would be a damaged one. The announcement's bit is taken back.
+features=$(readelf -SW "$scratch/without" | sed -n 's/.*\.lzsfx_features *PROGBITS *[0-9a-f]* \([0-9a-f]*\) .*/\1/p')
+mask=$(dd if="$scratch/without" bs=1 skip=$((16#$features)) count=8 2>/dev/null)
+printf '%08X' $((16#$mask & ~1)) | dd of="$scratch/without" bs=1 seek=$((16#$features)) conv=notrunc 2>/dev/null
 chmod +x "$scratch/with" "$scratch/without"
 "$lzsfx" list "$scratch/with" | grep -x "integrity record (CRC-32 of the catalog and of every entry)" >/dev/null
 "$lzsfx" list "$scratch/without" | grep -x "no integrity record" >/dev/null
