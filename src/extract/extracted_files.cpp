@@ -51,10 +51,7 @@ bool RemoveFileEvenReadOnly(std::string_view path) {
   return platform::RemoveFile(path);
 }
 
-void RemoveExtractedFiles(std::string_view root) {
-  // The same guard as while writing: nothing below root is reached through a link. The
-  // run's own root is kept as it was set, never opened again.
-  if (!platform::SetWriteRoot(root)) return;
+void RemoveExtractedFiles() {
   ForEachNewestFirst(State.CreatedFiles, [](std::string_view path) { RemoveFileEvenReadOnly(path); });
   // Folders were made outermost first, so newest first is innermost first.
   ForEachNewestFirst(State.CreatedFolders, [](std::string_view path) { platform::RemoveEmptyDirectory(path); });

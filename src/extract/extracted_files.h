@@ -21,10 +21,10 @@ void ResetExtractedFiles();
 void RecordCreatedFile(std::string_view path);
 void RecordCreatedFolder(std::string_view path);
 
-// Removes what was recorded below root (the run's destination, the write root of the run
-// when it is still set), as described above, read-only files too, and forgets it; the
-// write root is cleared afterwards.
-void RemoveExtractedFiles(std::string_view root);
+// Removes what was recorded, as described above, read-only files too, and forgets it. It
+// acts below the write root that the run set on its destination, the same guard as while
+// writing (the root is never opened again), and clears the root afterwards.
+void RemoveExtractedFiles();
 
 // Removes a file whether it is read-only or not (its attributes are cleared first).
 bool RemoveFileEvenReadOnly(std::string_view path);

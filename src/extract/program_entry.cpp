@@ -59,8 +59,9 @@ class ProgressWindow {
 // ended. A folder of the run's own that stays (the program's own files are in it, or no
 // Cleanup) is named to the user where the system has a place for that (a terminal).
 void EndRun(bool completed) {
-  const bool ownFolder = LastRunOptions().Subfolder || platform::TempDirectoryIsRunFolder();
-  if (completed ? LastRunOptions().Cleanup : ownFolder) RemoveExtractedFiles(TempDir());
+  const RunOptions& run = LastRunOptions();
+  const bool ownFolder = run.Subfolder || platform::TempDirectoryIsRunFolder();
+  if (completed ? run.Cleanup : ownFolder) RemoveExtractedFiles();
   platform::RemoveRunTempDirectory();
   const Text folder = ExtractionDir();
   if (ownFolder && platform::GetAttributes(folder) != platform::InvalidFileAttributes) {
@@ -69,14 +70,11 @@ void EndRun(bool completed) {
 }
 
 // The failure report, then the end of the run as after a cancel. A failure while the run
-// ends shows its report and ends the program at once.
+// ends ends the program at once.
 void ReportFailureAndEndRun(const char* className, std::string_view message, const void* address) {
-  static bool ending = false;
+  SetFailureHandler(nullptr);
   ShowFailureReport(className, message, address);
-  if (ending) return;
-  ending = true;
   platform::Close(State.OutputHandle);  // an open file could not be removed on Windows
-  State.OutputHandle = InvalidFileHandle;
   EndRun(false);
 }
 

@@ -12,6 +12,7 @@
 #include "extract/extracted_files.h"
 #include "extract/extraction_driver.h"
 #include "extract/native_path.h"
+#include "platform/files.h"
 #include "platform/posix/posix_test_hooks.h"
 #include "support/archive_builder.h"
 #include "support/recording_progress_dialog.h"
@@ -157,7 +158,8 @@ TEST(RunFolder, IsCreatedNewPastWhateverHoldsItsName) {
   EXPECT_TRUE(fs::exists(NativePath(second) / "theirs"));
 
   // Cleanup removes only the folder this run made; the link and the other folder stay.
-  RemoveExtractedFiles(core);
+  ASSERT_TRUE(platform::SetWriteRoot(core));
+  RemoveExtractedFiles();
   EXPECT_FALSE(fs::exists(made));
   EXPECT_TRUE(fs::is_symlink(NativePath(first.substr(0, first.size() - 1))));
   EXPECT_TRUE(fs::exists(NativePath(second) / "theirs"));

@@ -195,7 +195,7 @@ bool SetWriteRoot(std::string_view directory) {
   Text root(directory);
   if (!root.empty() && root.back() != '\\') root += '\\';
   if (WriteRootFolder != INVALID_HANDLE_VALUE && root == WriteRoot) return true;
-  if (WriteRootFolder != INVALID_HANDLE_VALUE) CloseHandle(WriteRootFolder);
+  CloseHandle(WriteRootFolder);  // fails harmlessly when none is held
   WriteRootFolder = INVALID_HANDLE_VALUE;
   WriteRoot = root;
   WriteRootFinalPath = Text();
