@@ -132,7 +132,7 @@ function(lzsfx_stub_program name)
     endif()
   endif()
   target_link_libraries(${name} PRIVATE lzsfx_flags lzsfx_stub_flags lzsfx_stub_runtime lzsfx_extract_stub
-                        lzsfx_platform_window_stub lzsfx_platform_stub)
+                        lzsfx_window_stub lzsfx_platform_stub)
   # On Linux with musl: its start files and C library by its own link recipe, and beside
   # them only the compiler's helper library; the C++ library is not even searched.
   if(NOT WIN32 AND LZSFX_STUB_MUSL)

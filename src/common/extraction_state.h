@@ -10,7 +10,7 @@
 
 namespace lzsfx {
 
-class ProgressDialog;  // the progress window, src/platform/progress_dialog.h
+class ProgressDialog;  // the progress window, progress/progress_dialog.h
 
 // A file handle of the platform: a Win32 HANDLE or a POSIX descriptor.
 using FileHandle = std::intptr_t;

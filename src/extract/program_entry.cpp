@@ -11,7 +11,7 @@
 #include "extract/failure_report.h"
 #include "extract/launch_command.h"
 #include "platform/files.h"
-#include "platform/progress_window.h"
+#include "window/progress_window.h"
 #include "platform/system.h"
 
 namespace lzsfx {

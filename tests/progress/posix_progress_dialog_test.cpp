@@ -11,7 +11,7 @@
 #include <string>
 
 #include "common/extraction_state.h"
-#include "platform/progress_window.h"
+#include "window/progress_window.h"
 
 namespace lzsfx {
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "common/extraction_state.h"
-#include "platform/progress_window.h"
+#include "window/progress_window.h"
 #include "progress/progress_bar.h"
 #include "progress/progress_report.h"
 

@@ -1,6 +1,6 @@
 // The progress window of the platform: the Win32 dialog or the POSIX terminal display,
 // behind the progress/ interface. It sits above the progress library, whose report, path
-// compaction and bar geometry it uses (window.cmake).
+// compaction and bar geometry it uses (window/CMakeLists.txt).
 #pragma once
 
 #include <memory>
