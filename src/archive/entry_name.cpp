@@ -28,6 +28,13 @@ bool HasUnsafeCharacter(std::string_view name) {
   return false;
 }
 
+// The port digit of a COM or LPT device: 1-9, or a superscript 1, 2 or 3 where the code
+// page has them (in UTF-8: U+00B9, U+00B2, U+00B3).
+bool IsPortDigit(std::string_view port, int codePage) {
+  if (port.size() == 1) return (port[0] >= '1' && port[0] <= '9') || IsSuperscriptDigitByte(port[0], codePage);
+  return codePage == Utf8CodePage && (port == "\xC2\xB9" || port == "\xC2\xB2" || port == "\xC2\xB3");
+}
+
 std::string_view StripTrailing(std::string_view text, std::string_view characters) {
   const auto last = text.find_last_not_of(characters);
   return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
@@ -49,11 +56,9 @@ bool IsDeviceName(std::string_view component, int codePage) {
   for (std::string_view device : FixedDeviceNames) {
     if (EqualIgnoringAsciiCase(base, device)) return true;
   }
-  if (base.size() != 4) return false;
+  if (base.size() < 4) return false;
   for (std::string_view device : NumberedDeviceNames) {
-    if (!EqualIgnoringAsciiCase(base.substr(0, 3), device)) continue;
-    const char port = base[3];
-    if ((port >= '1' && port <= '9') || IsSuperscriptDigitByte(port, codePage)) return true;
+    if (EqualIgnoringAsciiCase(base.substr(0, 3), device) && IsPortDigit(base.substr(3), codePage)) return true;
   }
   return false;
 }
@@ -71,6 +76,16 @@ bool IsSafeEntryName(std::string_view name, int codePage) {
     start = end + 1;
   }
   return true;
+}
+
+bool IsSafeUnicodeEntryName(std::string_view name) {
+  // UTF-8 through and through, and no character that hides or reorders what a person is
+  // shown of the name.
+  for (std::size_t pos = 0; pos < name.size();) {
+    const auto code = NextCodePoint(name, pos);
+    if (!code || IsHiddenControlCharacter(*code)) return false;
+  }
+  return IsSafeEntryName(name, Utf8CodePage);
 }
 
 }  // namespace lzsfx
