@@ -2,7 +2,8 @@
 
 namespace lzsfx {
 
-// The builder and the tests convert the compiled-in texts.
+// The builder, the tests and the POSIX stub (whose string table is made of these very
+// texts, posix_string_resources.cpp) convert the compiled-in texts.
 Text RuntimeText(RuntimeTextId id) { return ConvertedRuntimeText(id); }
 
 }  // namespace lzsfx

@@ -14,7 +14,6 @@
 #include "common/runtime_text.h"
 #include "common/stored_date.h"
 #include "extract/extracted_files.h"
-#include "extract/user_messages.h"
 #include "lzhuf/entry_decoder.h"
 #include "platform/files.h"
 #include "platform/system.h"
@@ -67,7 +66,7 @@ EntryCrcCheck EntryCrcOf(std::int32_t index) {
   FileCatalogSource source(State.ArchiveHandle);
   const IntegrityRecord record{IntegrityStatus::Valid, State.IntegrityRecordAt, EntryTableCount()};
   std::uint32_t crc = 0;
-  if (!ReadEntryCrc(source, record, index, crc)) ReportDamagedInstaller(Text("Cannot read the integrity record of ") + platform::UserVisiblePath(State.ArchivePath));
+  if (!ReadEntryCrc(source, record, index, crc)) Raise<Exception>(Text("Cannot read the integrity record of ") + platform::UserVisiblePath(State.ArchivePath));
   return {true, crc};
 }
 
@@ -76,18 +75,18 @@ EntryCrcCheck EntryCrcOf(std::int32_t index) {
   const Text path = platform::UserVisiblePath(corePath);
   switch (outcome) {
     case EntryOutcome::ReadFailed:
-      ReportDamagedInstaller(Text("Cannot read the archive data of ") + path);
+      Raise<Exception>(Text("Cannot read the archive data of ") + path);
     case EntryOutcome::WriteFailed:
       Raise<Exception>(Text("Cannot write the file ") + path + " (is the disk full?)");
     case EntryOutcome::Truncated:
-      ReportDamagedInstaller(Text("The archive ends inside the data of ") + path);
+      Raise<Exception>(Text("The archive ends inside the data of ") + path);
     case EntryOutcome::CrcMismatch:
-      ReportDamagedInstaller(Text("The archive data of ") + path + " does not match its CRC-32: the installer is damaged");
+      Raise<Exception>(Text("The archive data of ") + path + " does not match its CRC-32: the installer is damaged");
     case EntryOutcome::DecodedShort:
     case EntryOutcome::Complete:
       break;
   }
-  ReportDamagedInstaller(Text("The archive data of ") + path + " is damaged");
+  Raise<Exception>(Text("The archive data of ") + path + " is damaged");
 }
 
 void ApplyDateAndAttributes(std::string_view path, const CatalogEntry& entry, std::uint32_t packedDate,
@@ -117,7 +116,7 @@ Text ExtractEntry(std::int32_t index, std::string_view destination, const Extrac
   const std::uint32_t packedDate = PackDosDateTime(entry.Date);
   // Hostile archives: whatever the catalog reader let through, nothing is written outside
   // the destination, and sizes that no builder writes are refused.
-  if (!IsSafeEntryName(entry.Name)) ReportDamagedInstaller("The archive holds an unsafe file name: " + entry.Name);
+  if (!IsSafeEntryName(entry.Name)) Raise<Exception>("The archive holds an unsafe file name: " + entry.Name);
   // Without UseDirs the name lands cut to its file name part, and that to 255 characters:
   // a cut could turn it into another name (NUL and blanks are the null device), so a
   // name that would be cut is refused.
@@ -125,7 +124,7 @@ Text ExtractEntry(std::int32_t index, std::string_view destination, const Extrac
     Raise<Exception>("The archive holds a file name that is too long: " + entry.Name);
   }
   if (entry.OriginalSize < 0 || entry.CompressedSize < 0 || entry.Offset < 0) {
-    ReportDamagedInstaller("The archive entry of " + entry.Name + " is damaged");
+    Raise<Exception>("The archive entry of " + entry.Name + " is damaged");
   }
   const Text path = EntryTargetPath(destination, entry.Name, options.UseDirs);
   WriteEntryFile(path, entry, packedDate, options, EntryCrcOf(index));
@@ -200,31 +199,13 @@ bool PrepareTarget(std::string_view path, bool overWrite) {
 }
 
 OverwriteAnswer AskOverwrite(std::string_view path) {
-  const int result = TellUser(FormatRuntimeText(RuntimeTextId::OverwriteQuestion, platform::UserVisiblePath(path)),
-                              RuntimeText(RuntimeTextId::OverwriteCaption), platform::MbYesNoCancel | platform::MbIconQuestion);
+  const int result = platform::ShowMessageBox(FormatRuntimeText(RuntimeTextId::OverwriteQuestion, platform::UserVisiblePath(path)),
+                                              RuntimeText(RuntimeTextId::OverwriteCaption),
+                                              platform::MbYesNoCancel | platform::MbIconQuestion);
   if (result == platform::IdNo) return OverwriteAnswer::No;
   if (result == platform::IdCancel) return OverwriteAnswer::Cancel;
   return OverwriteAnswer::Yes;
 }
-
-namespace {
-
-// Decodes the entry's stream from the archive, reporting progress under path; with
-// DirectoryEntry set, nothing is written.
-EntryResult DecodeEntryStream(std::string_view path, const CatalogEntry& entry, EntryWriting writing,
-                              EntryCrcCheck crcCheck) {
-  State.CurrentFile = path;
-  // Data start plus offset lies beyond 2 GiB only in a damaged archive; the seek then fails
-  // and the entry counts as unreadable.
-  const std::int64_t streamStart = std::int64_t{State.DataStart} + entry.Offset;
-  writing.SeekFailed =
-      streamStart > INT32_MAX || !platform::Seek(State.ArchiveHandle, static_cast<std::int32_t>(streamStart));
-  const EntryIo io{&writing, ReadArchiveData, WriteOutputBlock, ExtractionBufferSize};
-  return DecodeEntry(io, static_cast<std::uint32_t>(entry.CompressedSize), static_cast<std::uint32_t>(entry.OriginalSize),
-                     crcCheck);
-}
-
-}  // namespace
 
 void WriteEntryFile(std::string_view path, const CatalogEntry& entry, std::uint32_t packedDate,
                     const ExtractionOptions& options, EntryCrcCheck crcCheck) {
@@ -235,7 +216,16 @@ void WriteEntryFile(std::string_view path, const CatalogEntry& entry, std::uint3
   if (!directoryEntry && State.OutputHandle == InvalidFileHandle) Raise<Exception>(Text("Cannot create the file ") + platform::UserVisiblePath(path));
   if (!directoryEntry) RecordCreatedFile(path);
 
-  const EntryResult result = DecodeEntryStream(path, entry, EntryWriting{directoryEntry, false}, crcCheck);
+  State.CurrentFile = path;
+  EntryWriting writing{directoryEntry, false};
+  // Data start plus offset lies beyond 2 GiB only in a damaged archive; the seek then fails
+  // and the entry counts as unreadable.
+  const std::int64_t streamStart = std::int64_t{State.DataStart} + entry.Offset;
+  writing.SeekFailed =
+      streamStart > INT32_MAX || !platform::Seek(State.ArchiveHandle, static_cast<std::int32_t>(streamStart));
+  const EntryIo io{&writing, ReadArchiveData, WriteOutputBlock, ExtractionBufferSize};
+  const EntryResult result = DecodeEntry(io, static_cast<std::uint32_t>(entry.CompressedSize),
+                                         static_cast<std::uint32_t>(entry.OriginalSize), crcCheck);
   output.Close();
 
   if (result.outcome != EntryOutcome::Complete) {
@@ -249,15 +239,6 @@ void WriteEntryFile(std::string_view path, const CatalogEntry& entry, std::uint3
   // be opened as a file). Without UseDirs a directory entry names the destination itself,
   // which keeps its own.
   if (!directoryEntry || options.UseDirs) ApplyDateAndAttributes(path, entry, packedDate, options);
-}
-
-void CheckEntry(std::int32_t index) {
-  const CatalogEntry entry = ParseEntryLine(EntryTableGet(index));
-  if (entry.OriginalSize < 0 || entry.CompressedSize < 0 || entry.Offset < 0) {
-    ReportDamagedInstaller("The archive entry of " + entry.Name + " is damaged");
-  }
-  const EntryResult result = DecodeEntryStream(entry.Name, entry, EntryWriting{true, false}, EntryCrcOf(index));
-  if (result.outcome != EntryOutcome::Complete && !State.Aborted) RaiseEntryFailure(entry.Name, result.outcome);
 }
 
 }  // namespace lzsfx

@@ -37,11 +37,6 @@ enum class OverwriteAnswer { Yes, No, Cancel };
 // Extracts entry `index` of the entry table below `destination`; gives its target path.
 Text ExtractEntry(std::int32_t index, std::string_view destination, const ExtractionOptions& options);
 
-// Decodes entry index of the entry table as ExtractEntry would and checks it (its size and,
-// when the run checks an integrity record, its CRC), writing nothing; progress is reported
-// under its stored name. A damaged entry ends the run (ReportDamagedInstaller).
-void CheckEntry(std::int32_t index);
-
 // The target path of a Name below a directory, without touching the disk: with useDirs the
 // Name keeps its directory part (one leading '\' dropped), without it only its file name.
 Text TargetPath(std::string_view directory, std::string_view name, bool useDirs);

@@ -14,7 +14,6 @@
 #include "extract/announced_features.h"
 #include "extract/extracted_files.h"
 #include "extract/program_catalog.h"
-#include "extract/user_messages.h"
 #include "platform/files.h"
 #include "platform/system.h"
 
@@ -77,7 +76,7 @@ void CheckInstallerIntegrity(std::int32_t count) {
     case IntegrityStatus::DamagedRecord:
     case IntegrityStatus::DamagedCatalog:
     case IntegrityStatus::Missing:
-      ReportDamagedInstaller(Text("The installer ") + platform::UserVisiblePath(State.ArchivePath) + " is damaged: " + DescribeIntegrityStatus(record.Status));
+      Raise<Exception>(Text("The installer ") + platform::UserVisiblePath(State.ArchivePath) + " is damaged: " + DescribeIntegrityStatus(record.Status));
   }
 }
 
@@ -94,7 +93,7 @@ bool RunOptionValue(std::string_view configPath, const char* key) {
 RunOptions lastRunOptions;
 
 // One run, reporting to whatever State.ProgressWindow is.
-Text ExtractArchive(std::string_view destination, RunEnd& end, RunMode mode) {
+Text ExtractArchive(std::string_view destination, RunEnd& end) {
   State.Aborted = false;
   State.FirstProgress = true;
   ResetExtractedFiles();
@@ -115,12 +114,6 @@ Text ExtractArchive(std::string_view destination, RunEnd& end, RunMode mode) {
   resources.ArchiveOpened();
   end = RunEnd::Completed;
   CheckInstallerIntegrity(count);
-  if (mode == RunMode::CheckOnly) {
-    for (std::int32_t index = 0; index < count && !State.Aborted; ++index) CheckEntry(index);
-    if (State.Aborted) end = RunEnd::Cancelled;
-    State.Aborted = false;
-    return {};
-  }
   // Everything of the run is written below the destination, and never through a link
   // that someone placed there; the root stays set after the run, for the launch and the
   // cleanup (a later SetWriteRoot ends it).
@@ -161,10 +154,10 @@ Text ExtractArchive(std::string_view destination, RunEnd& end, RunMode mode) {
 
 }  // namespace
 
-Text RunExtraction(ProgressDialog* window, std::string_view destination, RunEnd* end, RunMode mode) {
+Text RunExtraction(ProgressDialog* window, std::string_view destination, RunEnd* end) {
   State.ProgressWindow = window;
   RunEnd ending = RunEnd::Completed;
-  Text command = ExtractArchive(destination, ending, mode);
+  Text command = ExtractArchive(destination, ending);
   if (end != nullptr) *end = ending;
   // The caller closes the window next. After a failure it stays set: the window is still up
   // behind the failure report and repaints its bar from it.
@@ -208,8 +201,8 @@ Text ReadConfigValue(std::string_view section, std::string_view key, std::string
 bool OpenArchive() {
   State.ArchiveHandle = platform::OpenForReading(State.ArchivePath);
   if (State.ArchiveHandle != InvalidFileHandle) return true;
-  TellUser(FormatRuntimeText(RuntimeTextId::ArchiveOpenError, platform::UserVisiblePath(State.ArchivePath)),
-           RuntimeText(RuntimeTextId::ErrorCaption), platform::MbOk | platform::MbIconExclamation);
+  platform::ShowMessageBox(FormatRuntimeText(RuntimeTextId::ArchiveOpenError, platform::UserVisiblePath(State.ArchivePath)),
+                           RuntimeText(RuntimeTextId::ErrorCaption), platform::MbOk | platform::MbIconExclamation);
   return false;
 }
 

@@ -7,8 +7,7 @@
 #include "common/extraction_state.h"
 #include "extract/announced_features.h"
 #include "common/number_text.h"
-#include "common/path_text.h"
-#include "extract/failure_report.h"
+#include "common/runtime_text.h"
 #include "platform/files.h"
 #include "platform/system.h"
 
@@ -39,7 +38,7 @@ bool ReadCatalog() {
   State.ArchivePath = platform::ProgramPath(CatalogTextBufferSize);
   // hostile input: an announcement this stub cannot read could promise what it cannot check
   if (!AnnouncedFeatures()) {
-    ShowDamagedInstallerMessage("the announced features cannot be read");
+    ShowInvalidArchiveMessage();
     return false;
   }
 
@@ -56,7 +55,7 @@ bool ReadCatalog() {
     catalog.valid = catalog.valid && IsUsableCatalog(static_cast<std::size_t>(EntryTableCount()), lastSize);
   }
   if (!catalog.valid) {
-    ShowDamagedInstallerMessage("the catalog cannot be read");
+    ShowInvalidArchiveMessage();
     return false;
   }
   State.ArchiveOffset = archiveOffset;
@@ -64,17 +63,9 @@ bool ReadCatalog() {
   return true;
 }
 
-int ListStoredFiles() {
-  EntryTableReset();
-  if (!ReadCatalog()) return 1;
-  for (std::int32_t index = 0; index + 1 < EntryTableCount(); ++index) {
-    const CatalogEntry entry = ParseEntryLine(EntryTableGet(index));
-    Text size = FormatDecimal(entry.OriginalSize);
-    if (size.size() < 12) size.insert(0, 12 - size.size(), ' ');
-    platform::WriteStandardOutput(size + "  " + platform::UserVisiblePath(entry.Name) + "\n");
-  }
-  EntryTableClear();
-  return 0;
+void ShowInvalidArchiveMessage() {
+  platform::ShowMessageBox(RuntimeText(RuntimeTextId::InvalidArchive), RuntimeText(RuntimeTextId::InvalidArchiveCaption),
+                           platform::MbOk | platform::MbIconExclamation);
 }
 
 }  // namespace lzsfx

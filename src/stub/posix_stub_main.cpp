@@ -1,5 +1,5 @@
-// The entry point of the POSIX stub: reads the locale settings and runs the program,
-// which reads the command line when the installer announces it.
+// The entry point of the POSIX stub: reads the locale settings and runs the program.
+// Like the Windows stub it takes no command-line arguments.
 //
 // A raised failure ends in the failure report and exit code 1 (RunProgram installs it). A
 // processor fault, which bypasses it, writes one line to the standard error (nothing more
@@ -10,11 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <span>
 
-#include "common/runtime_text.h"
-#include "extract/installer_command_line.h"
-#include "extract/program_catalog.h"
 #include "extract/program_entry.h"
 #include "platform/system.h"
 
@@ -58,17 +54,8 @@ void InstallFaultHandlers() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
   InstallFaultHandlers();
   lzsfx::platform::InitializeLocale();
-  const lzsfx::InstallerRequest request =
-      lzsfx::ReadsCommandLine()
-          ? lzsfx::ReadPosixArguments(std::span<const char* const>(argv + 1, argc > 0 ? argc - 1 : 0))
-          : lzsfx::InstallerRequest{};
-  if (!request.UnknownOption.empty()) {
-    lzsfx::platform::AppendLogLine({}, lzsfx::FormatRuntimeText(lzsfx::RuntimeTextId::UnknownOption, request.UnknownOption));
-    return ExitFailure;
-  }
-  if (request.List && !request.Help) return lzsfx::ListStoredFiles();
-  return lzsfx::RunProgram(request);
+  return lzsfx::RunProgram();
 }

@@ -8,7 +8,6 @@
 
 #include "command_line.h"
 #include "common/code_page.h"
-#include "common/stub_layout.h"
 #include "embedded_stubs.h"
 #include "entry_extractor.h"
 #include "file_date.h"
@@ -67,7 +66,6 @@ const std::vector<OptionDefinition> CreateOptions = {
     {"subfolder", 0, false, nullptr, "Subfolder=1: unpack into a new folder of its own (<ED> names it)"},
     {"wait", 0, false, nullptr, "Wait=1: wait for the program and end with its exit code"},
     {"cleanup", 0, false, nullptr, "Cleanup=1 (with --wait): remove what was unpacked once the program ends"},
-    {"no-command-line", 0, false, nullptr, "the installer ignores its command line (/S, /D=, --target, ...)"},
     {"icon", 0, true, "FILE.ico", "the installer's icon (Windows stub; every image of the file)"},
     {"version-info", 0, true, "KEY=VALUE", "version information, repeatable (FileVersion, ProductVersion, CompanyName, ...)"},
     {"execution-level", 0, true, "LEVEL", "asInvoker (default), highestAvailable or requireAdministrator"},
@@ -196,7 +194,6 @@ int RunCreate(const CommandContext& context) {
   options.subfolder = line.Has("subfolder");
   options.wait = line.Has("wait");
   options.cleanup = line.Has("cleanup");
-  options.commandLine = !line.Has("no-command-line");
   options.codePage = CodePageOf(line);
   options.dates = DatePolicy::FromEnvironment();
   options.quiet = line.Has("quiet");
@@ -277,6 +274,11 @@ void PrintResources(const Installer& installer) {
   if (lines.empty()) return;
   std::printf("resources:\n");
   for (const std::string& line : lines) std::printf("  %s\n", ShowableText(line).c_str());
+}
+
+bool IsDamaged(const IntegrityRecord& integrity) {
+  return integrity.Status == IntegrityStatus::DamagedRecord || integrity.Status == IntegrityStatus::DamagedCatalog ||
+         integrity.Status == IntegrityStatus::Missing;
 }
 
 void PrintConfiguration(const Installer& installer) {
@@ -381,15 +383,9 @@ int RunList(const CommandContext& context) {
   }
   const std::string& file = SingleOperand(line, "FILE");
   const Installer installer = OpenInstaller(PathFromArgument(file), CodePageOf(line));
-  // A cut or damaged installer is listed as far as it goes, said to be damaged, and fails.
-  const std::string damage = DamageSeenWithoutDecoding(installer);
-  if (!damage.empty()) {
-    std::fprintf(stderr, "lzsfx: %s: damaged: %s\n", ShowableText(ArgumentToUtf8(file)).c_str(), damage.c_str());
-  }
-  const int exitCode = damage.empty() ? ExitOk : ExitFailure;
   if (line.Has("json")) {
     PrintInstallerJson(file, installer);
-    return exitCode;
+    return ExitOk;
   }
   std::printf("%s stub, archive at offset %d, data at %d, %zu entries%s\n", ImageFormatName(installer.stub.format),
               installer.archiveOffset, installer.dataStart, installer.entries.size(),
@@ -401,16 +397,8 @@ int RunList(const CommandContext& context) {
     std::printf("announces: %s\n", names.c_str());
   }
   if (installer.names != NameTableStatus::Absent) std::printf("%s\n", DescribeNameTableStatus(installer.names));
-  // The switches the installer takes (extract/installer_command_line.h).
-  if (installer.features & FeatureCommandLine) {
-    std::printf("command line: %s\n", installer.stub.format == ImageFormat::Elf32 || installer.stub.format == ImageFormat::Elf64
-                                          ? "--help --list --check --target DIR --noexec --keep --quiet -- ARGS"
-                                          : "/S /D=DIR /NOEXEC /CHECK /LOG=FILE /? -- ARGS (either case)");
-  } else {
-    std::printf("command line: ignored\n");
-  }
   PrintResources(installer);
-  if (installer.entries.empty()) return exitCode;
+  if (installer.entries.empty()) return ExitOk;
   PrintConfiguration(installer);
   std::printf("\n%10s %10s %6s  %-19s  %-5s  %s\n", "original", "compressed", "ratio", "date", "attr", "name");
   std::uint64_t original = 0, compressed = 0;
@@ -426,7 +414,7 @@ int RunList(const CommandContext& context) {
   const double ratio = original ? 100.0 * static_cast<double>(compressed) / static_cast<double>(original) : 0.0;
   std::printf("%10llu %10llu %5.1f%%  %zu files\n", static_cast<unsigned long long>(original),
               static_cast<unsigned long long>(compressed), ratio, installer.entries.size() - 1);
-  return exitCode;
+  return ExitOk;
 }
 
 int RunTest(const CommandContext& context) {
@@ -476,7 +464,7 @@ int RunTest(const CommandContext& context) {
     return damaged ? ExitFailure : ExitOk;
   }
   if (damaged) {
-    std::fprintf(stderr, "lzsfx: %s: damaged: damage found in %zu places (%zu entries)\n", shownFile.c_str(), damaged,
+    std::fprintf(stderr, "lzsfx: %s: damage found in %zu places (%zu entries)\n", shownFile.c_str(), damaged,
                  installer.entries.size());
     return ExitFailure;
   }

@@ -94,37 +94,6 @@ int ShowMessageBox(std::string_view text, std::string_view caption, unsigned sty
   return MessageBoxA(nullptr, Text(text).c_str(), Text(caption).c_str(), style);
 }
 
-bool AppendLogLine(std::string_view path, std::string_view line) {
-  const Text text = Text(line) + "\r\n";
-  const bool toFile = !path.empty();
-  const HANDLE log = toFile ? CreateFileA(Text(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr)
-                            : GetStdHandle(STD_ERROR_HANDLE);
-  if (log == INVALID_HANDLE_VALUE || log == nullptr) return false;
-  DWORD written = 0;
-  const bool ok = WriteFile(log, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
-  if (toFile) CloseHandle(log);
-  return ok;
-}
-
-Text ProgramCommandLine() { return GetCommandLineA(); }
-
-Text CoreTextFromArgument(std::string_view argument) { return argument; }
-
-Text CorePathFromArgument(std::string_view argument) { return argument; }
-
-void ShowHelp(std::string_view text, std::string_view caption) {
-  MessageBoxA(nullptr, Text(text).c_str(), Text(caption).c_str(), MB_OK | MB_ICONINFORMATION);
-}
-
-bool WriteStandardOutput(std::string_view text) {
-  DWORD written = 0;
-  return WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-         written == text.size();
-}
-
-bool OthersMayChangeFolder(std::string_view) { return false; }
-
 bool LaunchCommand(std::string_view commandLine) {
   return WinExec(Text(commandLine).c_str(), SW_SHOWNORMAL) > WinExecFailureLimit;
 }
