@@ -6,11 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "installer_branding.h"
-#include "pe_resources.h"
-#include "stub_image.h"
+#include "branding/icon_resource.h"
+#include "branding/installer_branding.h"
+#include "branding/manifest_resource.h"
+#include "branding/texts_file.h"
+#include "branding/version_resource.h"
+#include "files/tool_files.h"
+#include "image/pe_resources.h"
+#include "image/resource_replacement.h"
+#include "image/stub_image.h"
 #include "tool/synthetic_stubs.h"
-#include "tool_files.h"
 
 namespace lzsfx::tool {
 namespace {

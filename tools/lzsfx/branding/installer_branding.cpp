@@ -1,0 +1,59 @@
+#include "branding/installer_branding.h"
+
+#include "branding/icon_resource.h"
+#include "branding/resource_bytes.h"
+#include "branding/texts_file.h"
+#include "branding/version_resource.h"
+#include "files/tool_files.h"
+#include "image/resource_replacement.h"
+
+namespace lzsfx::tool {
+
+std::vector<std::uint8_t> BrandStub(std::span<const std::uint8_t> stub, const Branding& branding) {
+  try {
+    const MemoryByteSource source(stub);
+    ResourceTree resources = ReadResourceTree(source, ReadPeHeaders(source));
+    if (branding.icon) {
+      try {
+        PutIcon(resources, ReadSmallFile(*branding.icon, "icon"));
+      } catch (const ToolError& e) {
+        throw ToolError("icon " + Utf8FromPath(*branding.icon) + ": " + e.what());
+      }
+    }
+    if (!branding.versionInfo.empty()) {
+      resources.Put(ResourceItem{{RtVersion, false, {}}, {VersionInfoId, false, {}}, LanguageEnglishUs, 0,
+                                 MakeVersionResource(branding.versionInfo), 0});
+    }
+    if (branding.executionLevel) {
+      const ResourceItem* manifest = resources.Find(RtManifest, ProcessManifestId);
+      if (manifest == nullptr) throw ToolError("the stub has no application manifest");
+      ResourceItem changed = *manifest;
+      const std::string text = WithExecutionLevel(std::string(changed.data.begin(), changed.data.end()), *branding.executionLevel);
+      changed.data.assign(text.begin(), text.end());
+      resources.Put(std::move(changed));
+    }
+    if (branding.texts) {
+      const std::vector<std::uint8_t> file = ReadSmallFile(*branding.texts, "texts");
+      PutTexts(resources, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()), Utf8FromPath(*branding.texts));
+    }
+    return ReplaceResources(stub, resources);
+  } catch (const ToolError& e) {
+    throw ToolError(std::string("the stub's resources cannot be changed: ") + e.what());
+  }
+}
+
+std::vector<std::string> DescribeResources(const ResourceTree& resources) {
+  std::vector<std::string> lines;
+  if (std::optional<std::string> icon = DescribeIcon(resources)) lines.push_back(std::move(*icon));
+  if (const ResourceItem* version = resources.Find(RtVersion, VersionInfoId)) {
+    for (const auto& [key, value] : ReadVersionStrings(version->data)) lines.push_back("version: " + key + "=" + value);
+  }
+  if (const ResourceItem* manifest = resources.Find(RtManifest, ProcessManifestId)) {
+    const std::string level = RequestedExecutionLevel(std::string(manifest->data.begin(), manifest->data.end()));
+    if (!level.empty()) lines.push_back("execution level: " + level);
+  }
+  for (std::string& line : DescribeTexts(resources)) lines.push_back(std::move(line));
+  return lines;
+}
+
+}  // namespace lzsfx::tool
