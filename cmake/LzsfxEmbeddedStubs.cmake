@@ -37,7 +37,7 @@ function(lzsfx_cross_stub library name toolchain compiler)
     return()
   endif()
   set(binary ${CMAKE_BINARY_DIR}/stubs/${name})
-  set(stub ${binary}/src/resources/lzsfx-stub.exe)
+  set(stub ${binary}/src/stub/lzsfx-stub.exe)
   ExternalProject_Add(lzsfx_stub_${name}
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${binary}

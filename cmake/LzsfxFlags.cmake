@@ -95,7 +95,7 @@ function(lzsfx_stub_program name)
     endif()
   endif()
   target_link_libraries(${name} PRIVATE lzsfx_flags lzsfx_stub_flags lzsfx_stub_runtime lzsfx_extract_stub
-                        lzsfx_platform_window_stub lzsfx_platform_stub)
+                        lzsfx_window_stub lzsfx_platform_stub)
   target_link_options(${name} PRIVATE "-Wl,-Map=$<TARGET_FILE_DIR:${name}>/${name}.map")
   set_property(TARGET ${name} PROPERTY INTERPROCEDURAL_OPTIMIZATION ${WIN32})
 endfunction()

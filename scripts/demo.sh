@@ -28,9 +28,9 @@ for preset in host win32 win64; do
   timeout 3600 cmake --build "$builds/$preset" -j "$jobs" | tail -n 1
 done
 lzsfx=$builds/host/tools/lzsfx/lzsfx
-stub_host=$builds/host/src/resources/lzsfx-stub
-stub_win32=$builds/win32/src/resources/lzsfx-stub.exe
-stub_win64=$builds/win64/src/resources/lzsfx-stub.exe
+stub_host=$builds/host/src/stub/lzsfx-stub
+stub_win32=$builds/win32/src/stub/lzsfx-stub.exe
+stub_win64=$builds/win64/src/stub/lzsfx-stub.exe
 
 step "payloads"
 demo=$builds/demo

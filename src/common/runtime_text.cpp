@@ -1,7 +1,7 @@
 #include "common/runtime_text.h"
 
 #include "common/code_page.h"
-#include "resources/runtime_texts.h"
+#include "common/runtime_texts.h"
 
 namespace lzsfx {
 

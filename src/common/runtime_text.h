@@ -1,4 +1,4 @@
-// The run-time texts that reach the user, kept once in src/resources/runtime_texts.h
+// The run-time texts that reach the user, kept once in src/common/runtime_texts.h
 // (which the Windows string table includes too) and handed out in the ANSI code page.
 #pragma once
 
@@ -39,7 +39,7 @@ Text ConvertedRuntimeText(RuntimeTextId id);
 // The text as the program shows it. The Windows stub loads it from its own string table
 // (the system converts it, and an installer built with other texts shows those); every
 // other program takes ConvertedRuntimeText. So it is defined by the program, not here:
-// platform/win32/win32_runtime_text.cpp for the Windows stub, common/runtime_text_default.cpp
+// stub/win32_runtime_text.cpp for the Windows stub, common/runtime_text_default.cpp
 // for every other program.
 Text RuntimeText(RuntimeTextId id);
 

@@ -5,7 +5,7 @@
 #include "archive/catalog_reader.h"
 #include "archive/entry_table.h"
 #include "archive/integrity_record.h"
-#include "common/extraction_state.h"
+#include "progress/extraction_state.h"
 #include "common/failure.h"
 #include "common/number_text.h"
 #include "common/path_text.h"

@@ -4,7 +4,7 @@
 
 #include "archive/catalog_reader.h"
 #include "archive/entry_table.h"
-#include "common/extraction_state.h"
+#include "progress/extraction_state.h"
 #include "common/number_text.h"
 #include "common/runtime_text.h"
 #include "platform/files.h"

@@ -3,14 +3,14 @@
 #include <memory>
 
 #include "common/text.h"
-#include "common/extraction_state.h"
+#include "progress/extraction_state.h"
 #include "common/failure.h"
 #include "common/runtime_text.h"
 #include "extract/extracted_files.h"
 #include "extract/extraction_driver.h"
 #include "extract/failure_report.h"
 #include "extract/launch_command.h"
-#include "platform/progress_window.h"
+#include "window/progress_window.h"
 #include "platform/system.h"
 
 namespace lzsfx {

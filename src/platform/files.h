@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/extraction_state.h"  // FileHandle
+#include "platform/file_handle.h"
 
 namespace lzsfx::platform {
 

@@ -1,6 +1,6 @@
 #include "progress/path_compaction.h"
 
-#include "common/extraction_state.h"
+#include "progress/extraction_state.h"
 #include "common/path_text.h"
 #include "progress/progress_dialog.h"
 

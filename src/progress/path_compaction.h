@@ -1,6 +1,6 @@
 // Shortening a path to the width of the progress window's path label: leading directory
 // components give way to the marker "...\" until the text fits, the file name always stays
-// whole. The label measures the texts (src/platform/progress_dialog.h), so the result fits
+// whole. The label measures the texts (progress/progress_dialog.h), so the result fits
 // the font and units of whatever window shows it.
 #pragma once
 

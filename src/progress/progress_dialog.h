@@ -1,6 +1,6 @@
 // The progress window: the one small interface through which the progress report writes
 // the window's texts, measures the path label and lets the window handle its pending
-// messages. The platform creates the window (platform/progress_window.h): Win32 the real
+// messages. The platform creates the window (window/progress_window.h): Win32 the real
 // modeless dialog built from the template TavoProgressClass, POSIX a status display on the
 // terminal. Tests use a headless implementation that records what it was told.
 //

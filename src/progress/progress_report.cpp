@@ -4,7 +4,7 @@
 #include "common/text.h"
 
 #include "common/ascii_text.h"
-#include "common/extraction_state.h"
+#include "progress/extraction_state.h"
 #include "common/number_text.h"
 #include "progress/progress_dialog.h"
 #include "progress/dialog_item_text.h"

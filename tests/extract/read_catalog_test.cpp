@@ -11,7 +11,7 @@
 #include "archive/catalog_reader.h"
 #include "archive/entry_table.h"
 #include "archive/worked_example.h"
-#include "common/extraction_state.h"
+#include "progress/extraction_state.h"
 #include "common/failure.h"
 #include "common/number_text.h"
 #include "platform/posix/posix_test_hooks.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "archive/integrity_record.h"
-#include "common/extraction_state.h"
+#include "progress/extraction_state.h"
 #include "common/failure.h"
 #include "extract/extracted_files.h"
 #include "extract/extraction_driver.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/extraction_state.h"
+#include "progress/extraction_state.h"
 #include "support/recording_progress_dialog.h"
 
 namespace lzsfx {

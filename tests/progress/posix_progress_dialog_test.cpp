@@ -10,8 +10,8 @@
 #include <functional>
 #include <string>
 
-#include "common/extraction_state.h"
-#include "platform/progress_window.h"
+#include "progress/extraction_state.h"
+#include "window/progress_window.h"
 
 namespace lzsfx {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/extraction_state.h"
+#include "progress/extraction_state.h"
 #include "progress/progress_dialog.h"
 #include "progress/dialog_item_text.h"
 #include "support/recording_progress_dialog.h"

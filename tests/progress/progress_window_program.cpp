@@ -14,8 +14,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/extraction_state.h"
-#include "platform/progress_window.h"
+#include "progress/extraction_state.h"
+#include "window/progress_window.h"
 #include "progress/progress_bar.h"
 #include "progress/progress_report.h"
 

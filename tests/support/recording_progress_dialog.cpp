@@ -1,6 +1,6 @@
 #include "support/recording_progress_dialog.h"
 
-#include "common/extraction_state.h"
+#include "progress/extraction_state.h"
 #include "progress/dialog_item_text.h"
 
 namespace lzsfx::test_support {

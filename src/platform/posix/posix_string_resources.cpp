@@ -6,7 +6,7 @@
 #include "common/runtime_text.h"
 #include "platform/posix/posix_hook_state.h"
 #include "platform/system.h"
-#include "resources/runtime_texts.h"
+#include "common/runtime_texts.h"
 
 // String 1, the archive offset: nine decimal digits that the builder overwrites in the
 // linked program file. The builder finds the slot by the name of its ELF section, so the

@@ -1,5 +1,5 @@
 // The progress window on Win32: the modeless dialog built from the template
-// TavoProgressClass (src/resources/stub.rc), its dialog procedure, the message pump and the
+// TavoProgressClass (src/stub/stub.rc), its dialog procedure, the message pump and the
 // painting of the owner-drawn percentage bar.
 #include <windows.h>
 
@@ -7,8 +7,8 @@
 #include <memory>
 #include "common/text.h"
 
-#include "common/extraction_state.h"
-#include "platform/progress_window.h"
+#include "progress/extraction_state.h"
+#include "window/progress_window.h"
 #include "progress/progress_bar.h"
 #include "progress/progress_report.h"
 

@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "common/code_page.h"
-#include "platform/progress_window.h"
+#include "window/progress_window.h"
 #include "progress/dialog_item_text.h"
 #include "progress/progress_bar.h"
 #include "progress/progress_report.h"

@@ -4,17 +4,13 @@
 #pragma once
 
 #include <cstdint>
-#include "common/text.h"
 
 #include "common/text.h"
+#include "platform/file_handle.h"
 
 namespace lzsfx {
 
-class ProgressDialog;  // the progress window, src/platform/progress_dialog.h
-
-// A file handle of the platform: a Win32 HANDLE or a POSIX descriptor.
-using FileHandle = std::intptr_t;
-inline constexpr FileHandle InvalidFileHandle = -1;
+class ProgressDialog;  // the progress window, progress/progress_dialog.h
 
 struct ExtractionState {
   bool Aborted = false;                        // set by cancel; read by InputHook and the driver

@@ -1,4 +1,4 @@
-#include "common/extraction_state.h"
+#include "progress/extraction_state.h"
 
 namespace lzsfx {
 
