@@ -7,6 +7,7 @@
 #include "archive/entry_name.h"
 #include "archive/extended_float.h"
 #include "archive/integrity_record.h"
+#include "archive/name_table.h"
 #include "common/crc32.h"
 #include "common/failure.h"
 
@@ -48,6 +49,21 @@ void AppendEntry(ByteBuffer& out, const CatalogEntry& entry) {
   AppendIntegerValue(out, entry.Offset);
   AppendIntegerValue(out, entry.Attributes);
   AppendFloatValue(out, entry.Date);
+}
+
+// The name table of the members' UnicodeNames, in catalog order.
+ByteBuffer LayOutNameTable(std::span<const ArchiveMember> files, const ArchiveMember& configuration) {
+  std::vector<std::string_view> names;
+  for (const ArchiveMember& member : files) names.push_back(member.UnicodeName);
+  names.push_back(configuration.UnicodeName);
+  for (std::string_view name : names) {
+    if (name.empty() || !IsSafeEntryName(name, Utf8CodePage)) {
+      Raise<Exception>("the name " + std::string(name) + " cannot be stored in the name table");
+    }
+  }
+  ByteBuffer table(NameTableSize(names));
+  EncodeNameTable(names, table);
+  return table;
 }
 
 }  // namespace
@@ -119,8 +135,10 @@ CatalogLayout LayOutCatalog(std::span<const ArchiveMember> files, const ArchiveM
   layout.Catalog = EncodeCatalog(layout.Entries);
   layout.IntegrityRecord.resize(IntegrityRecordSize(entryCrcs.size()));
   EncodeIntegrityRecord(Crc32(layout.Catalog), entryCrcs, layout.IntegrityRecord);
+  if (!configuration.UnicodeName.empty()) layout.NameTable = LayOutNameTable(files, configuration);
   const std::int64_t dataStart = archiveOffset + static_cast<std::int64_t>(layout.Catalog.size());
-  layout.FileSize = dataStart + offset + static_cast<std::int64_t>(layout.IntegrityRecord.size());
+  layout.FileSize = dataStart + offset + static_cast<std::int64_t>(layout.IntegrityRecord.size()) +
+                    static_cast<std::int64_t>(layout.NameTable.size());
   if (layout.FileSize >= MaxProgramFileSize) {
     Raise<Exception>("the program file with its archive would reach 2 GiB");
   }

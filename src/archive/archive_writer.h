@@ -4,7 +4,7 @@
 //
 //   CatalogLayout layout = LayOutCatalog(files, configuration, imageSize);
 //   write(image); write(layout.Catalog); for each file, then the configuration: write(stream);
-//   write(layout.IntegrityRecord);
+//   write(layout.IntegrityRecord); write(layout.NameTable);
 //
 // The catalog follows catalog_format.h: integers with the narrowest tag, Names with
 // TagString up to 255 bytes and TagLongString beyond, Dates as TagExtended, streams back
@@ -33,18 +33,20 @@ void AppendFloatValue(ByteBuffer& out, long double value);  // TagExtended
 // One file to store, as the builder knows it once the file is compressed. Sizes are wide
 // so that values beyond 32 bits can be refused rather than cut.
 struct ArchiveMember {
-  std::string Name;  // '\'-separated path below the destination, ANSI bytes
+  std::string Name;  // '\'-separated path below the destination, ANSI bytes: the classic name
   std::int64_t OriginalSize = 0;
   std::int64_t CompressedSize = 0;
   std::uint32_t Attributes = 0;
   long double Date = 0;  // days since 1899-12-30, local time
   std::uint32_t Crc32 = 0;  // of the original bytes, for the integrity record
+  std::string UnicodeName;  // Name in UTF-8 for the name table (name_table.h); empty: no table
 };
 
 struct CatalogLayout {
   ByteBuffer Catalog;                 // from ArchiveOffset up to DataStart
   std::vector<CatalogEntry> Entries;  // as stored, the configuration last
   ByteBuffer IntegrityRecord;         // goes directly after the last stream (integrity_record.h)
+  ByteBuffer NameTable;               // directly after the record; empty without UnicodeNames
   std::int32_t DataStart = 0;         // ArchiveOffset + Catalog.size()
   std::int64_t FileSize = 0;          // DataStart + the sum of the compressed sizes + the record
 };
@@ -53,7 +55,9 @@ struct CatalogLayout {
 // archiveOffset (the size of the image). Refuses: a Name that IsSafeEntryName refuses, a
 // configuration Name that is empty or holds '\', '/' or ':', a negative size or one beyond
 // 32 bits, attributes beyond 31 bits, a Date that is not finite, and a program file that
-// would reach 2 GiB with its integrity record.
+// would reach 2 GiB with its integrity record. When the members carry UnicodeNames (every
+// one of them, the configuration's included) the name table is laid out too; a
+// UnicodeName that IsSafeEntryName refuses as UTF-8 is refused.
 CatalogLayout LayOutCatalog(std::span<const ArchiveMember> files, const ArchiveMember& configuration,
                             std::int64_t archiveOffset);
 

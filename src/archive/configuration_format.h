@@ -31,8 +31,14 @@ inline constexpr char FileDateKey[] = "FileDate";
 inline constexpr char SubfolderKey[] = "Subfolder";  // extract into a new folder of the run's own
 inline constexpr char WaitKey[] = "Wait";            // wait for the program, end with its exit code
 inline constexpr char CleanupKey[] = "Cleanup";      // with Wait: afterwards remove what was extracted
+// With the name table (name_table.h) the text is UTF-16 after its byte-order mark, and the
+// stub reads these in place of Executable and Parameters, which keep the classic names
+// for older stubs.
+inline constexpr char UnicodeExecutableKey[] = "UnicodeExecutable";
+inline constexpr char UnicodeParametersKey[] = "UnicodeParameters";
 
-// The stub reads each value into a buffer of this many bytes, terminating zero included,
+// The stub reads each value into a buffer of this many bytes (UTF-16 units with the name
+// table), terminating zero included,
 // so a longer value would be cut; the builder refuses one instead. A value holds no line
 // break, which would end it early.
 inline constexpr std::size_t ConfigValueBufferSize = 260;

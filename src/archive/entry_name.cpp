@@ -19,13 +19,26 @@ constexpr std::array<std::string_view, 2> NumberedDeviceNames = {"COM", "LPT"};
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool HasUnsafeCharacter(std::string_view name) {
+bool HasUnsafeCharacter(std::string_view name, int codePage) {
   for (char c : name) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < FirstPrintable || byte == DeleteCharacter) return true;
     if (ForbiddenCharacters.find(c) != std::string_view::npos) return true;
   }
+  // A UTF-8 name must be UTF-8 through and through, and hold no character that hides
+  // or reorders what a person is shown of it.
+  for (std::size_t pos = 0; codePage == Utf8CodePage && pos < name.size();) {
+    const auto code = NextCodePoint(name, pos);
+    if (!code || IsHiddenControlCharacter(*code)) return true;
+  }
   return false;
+}
+
+// The port digit of a COM or LPT device: 1-9, or a superscript 1, 2 or 3 where the code
+// page has them (in UTF-8: U+00B9, U+00B2, U+00B3).
+bool IsPortDigit(std::string_view port, int codePage) {
+  if (port.size() == 1) return (port[0] >= '1' && port[0] <= '9') || IsSuperscriptDigitByte(port[0], codePage);
+  return codePage == Utf8CodePage && (port == "\xC2\xB9" || port == "\xC2\xB2" || port == "\xC2\xB3");
 }
 
 std::string_view StripTrailing(std::string_view text, std::string_view characters) {
@@ -49,11 +62,9 @@ bool IsDeviceName(std::string_view component, int codePage) {
   for (std::string_view device : FixedDeviceNames) {
     if (EqualIgnoringAsciiCase(base, device)) return true;
   }
-  if (base.size() != 4) return false;
+  if (base.size() < 4) return false;
   for (std::string_view device : NumberedDeviceNames) {
-    if (!EqualIgnoringAsciiCase(base.substr(0, 3), device)) continue;
-    const char port = base[3];
-    if ((port >= '1' && port <= '9') || IsSuperscriptDigitByte(port, codePage)) return true;
+    if (EqualIgnoringAsciiCase(base.substr(0, 3), device) && IsPortDigit(base.substr(3), codePage)) return true;
   }
   return false;
 }
@@ -61,7 +72,7 @@ bool IsDeviceName(std::string_view component, int codePage) {
 }  // namespace
 
 bool IsSafeEntryName(std::string_view name, int codePage) {
-  if (HasUnsafeCharacter(name)) return false;
+  if (HasUnsafeCharacter(name, codePage)) return false;
   std::size_t start = 0;
   while (start <= name.size()) {
     std::size_t end = start;

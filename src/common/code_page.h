@@ -38,6 +38,14 @@ Text Utf8ToCodePageBestFit(std::string_view utf8, int codePage);
 // Decodes one UTF-8 sequence at pos, advancing pos; gives nothing for an invalid,
 // overlong or surrogate sequence.
 std::optional<char32_t> NextCodePoint(std::string_view utf8, std::size_t& pos);
+// C0 controls, DEL, C1 controls, and the characters that reorder the text around them
+// (bidirectional marks, embeddings, overrides and isolates): what a name or a text shown
+// to a person must not carry unescaped, since it hides or disguises what follows.
+constexpr bool IsHiddenControlCharacter(char32_t code) {
+  return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x061C || code == 0x200E || code == 0x200F ||
+         (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+}
+
 // Appends the UTF-8 bytes of one code point to a Text or a std::string.
 template <class Bytes>
 void AppendUtf8(Bytes& out, char32_t c) {

@@ -157,8 +157,8 @@ expect_failure 1 "cannot|is a directory" "output is a folder" -- "$lzsfx" create
 expect_failure 1 "not a stub" "stub that is not a stub" -- "$lzsfx" create -q -o bad/x --stub tree/docs/read-only.txt tree
 expect_failure 1 "already carries an archive|not the placeholder" "stub with an archive" -- "$lzsfx" create -q -o bad/x --stub setup tree
 expect_failure 1 "not one of the stored files" "exec not stored" -- "$lzsfx" create -q -o bad/x --stub "$stub" --exec nothere.exe tree
-mkdir -p cp/a && echo x >"cp/a/日本.txt"
-expect_failure 1 "cp/a/日本.txt: .*code page 1252.*--codepage" "name outside the code page" -- "$lzsfx" create -q -o bad/x --stub "$stub" cp
+mkdir -p cp/a && echo x >"cp/a/bad-$(printf '\377').txt"
+expect_failure 1 "not valid UTF-8" "a file name that is not UTF-8" -- "$lzsfx" create -q -o bad/x --stub "$stub" cp
 mkdir -p dev && echo x >dev/CON.txt
 expect_failure 1 "not allowed" "device name" -- "$lzsfx" create -q -o bad/x --stub "$stub" dev
 echo secret >unreadable.txt && chmod 000 unreadable.txt

@@ -108,13 +108,53 @@ TEST(ProgressLine, TimeLeftAtTheRateSoFar) {
   for (const auto& row : rows) EXPECT_EQ(TimeLeftText(row.done, row.total, row.seconds), row.text) << row.text;
 }
 
-TEST(StoredNames, ConvertOrRefuse) {
-  EXPECT_EQ(StoredName("docs/read me.txt", 1252), "docs\\read me.txt");
-  EXPECT_EQ(StoredName("caf\xC3\xA9.txt", 1252), "caf\xE9.txt");
-  EXPECT_EQ(StoredName("k\xC5\xAF\xC5\x88.txt", 1250), "k\xF9\xF2.txt");  // ků ň in 1250
-  for (const char* refused : {"\xE6\x97\xA5.txt", "CON", "a\\..\\b", "c:evil", "tab\there", "what?"}) {
-    EXPECT_THROW(StoredName(refused, 1252), ToolError) << refused;
+TEST(StoredNames, AnyScriptUnlessUnsafe) {
+  EXPECT_EQ(StoredName("docs/read me.txt"), "docs\\read me.txt");
+  EXPECT_EQ(StoredName("\xE6\x97\xA5/\xD0\x94.txt"), "\xE6\x97\xA5\\\xD0\x94.txt");  // 日/Д.txt
+  for (const char* refused : {"CON", "a\\..\\b", "c:evil", "tab\there", "what?", "bad\xC3", "rlo\xE2\x80\xAEtxt.exe",
+                              "c1\xC2\x85", "COM\xC2\xB9.txt"}) {
+    EXPECT_THROW(StoredName(refused), ToolError) << refused;
   }
+}
+
+// The classic name: the code page's where it holds the name, else an ASCII stand-in that
+// keeps folders and extensions, one per folder, unique as Windows compares names.
+TEST(ClassicNames, CodePageOrStandIn) {
+  const auto classic = [](std::vector<std::string> names, int codePage) {
+    std::vector<InputItem> items;
+    for (auto& name : names) items.push_back(InputItem{.unicodeName = name});
+    AssignClassicNames(items, codePage);
+    std::vector<std::string> out;
+    for (const auto& item : items) out.push_back(item.name);
+    return out;
+  };
+  const auto cafe = classic({"caf\xC3\xA9.txt", "k\xC5\xAF\xC5\x88.txt", "docs\\plain.txt"}, 1250);
+  EXPECT_EQ(cafe[0], "caf\xE9.txt");
+  EXPECT_EQ(cafe[1], "k\xF9\xF2.txt");  // ků ň in 1250
+  EXPECT_EQ(cafe[2], "docs\\plain.txt");
+
+  const auto standIns = classic({"\xE8\xAA\xAC\\a.txt", "\xE8\xAA\xAC\\\xE6\x97\xA5.TXT", "\xF0\x9F\x98\x80.tar.gz",
+                                 "\xCE\xB1\\", "e\xCC\x81.txt"},
+                                1252);
+  const std::string folder = standIns[0].substr(0, standIns[0].find('\\'));
+  EXPECT_EQ(folder.size(), 8u);
+  EXPECT_EQ(folder.substr(0, 2), "_u");
+  EXPECT_EQ(standIns[0], folder + "\\a.txt");                      // the folder's stand-in, the file's own name
+  EXPECT_TRUE(standIns[1].starts_with(folder + "\\_u") && standIns[1].ends_with(".TXT"));
+  EXPECT_TRUE(standIns[2].starts_with("_u") && standIns[2].ends_with(".gz"));
+  EXPECT_TRUE(standIns[3].starts_with("_u") && standIns[3].ends_with("\\"));  // a folder entry stays one
+  EXPECT_TRUE(standIns[4].starts_with("_u"));  // decomposed: e and a combining accent, not in 1252
+  for (const auto& name : standIns) {
+    for (char c : name) EXPECT_GT(c, 0) << name;
+  }
+  // 65001 keeps ASCII components only.
+  EXPECT_EQ(classic({"plain\\caf\xC3\xA9.txt"}, Utf8CodePage)[0].substr(0, 8), "plain\\_u");
+
+  // A name of the payload that looks like a stand-in does not make two classic names one.
+  std::vector<std::string> names = {"\xE6\x97\xA5.txt"};
+  names.push_back(classic(names, 1252)[0]);
+  const auto both = classic(names, 1252);
+  EXPECT_NE(WindowsNameKey(both[0], 1252), WindowsNameKey(both[1], 1252));
 }
 
 TEST(EntryPaths, StayBelowTheDestination) {

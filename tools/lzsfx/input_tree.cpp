@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <map>
+#include <cstdio>
+#include <optional>
 #include <system_error>
 
 #include "archive/catalog_format.h"
 #include "archive/entry_name.h"
+#include "common/ascii_text.h"
 #include "common/code_page.h"
+#include "common/crc32.h"
+#include "common/utf16_text.h"
 #include "file_date.h"
 #include "interruption.h"
 #include "platform/files.h"
@@ -21,6 +26,24 @@ namespace fs = std::filesystem;
 
 void Fail(const fs::path& path, const std::string& problem) {
   throw ToolError(Utf8FromPath(path) + ": " + problem);
+}
+
+bool IsUtf8(std::string_view text) { return Utf8ToCodePage(text, Utf8CodePage).has_value(); }
+
+// A file's own name as the file system gives it, in UTF-8. A name that is not valid in the
+// system's encoding (bytes that are no UTF-8 on POSIX, an unpaired surrogate on Windows)
+// has no faithful UTF-8 form, so it is refused rather than stored changed.
+std::string FileNameOf(const fs::path& path) {
+  const fs::path fileName = path.filename();
+  const auto& native = fileName.native();
+  if constexpr (sizeof(fs::path::value_type) == sizeof(char16_t)) {
+    const std::u16string_view units(reinterpret_cast<const char16_t*>(native.data()), native.size());
+    if (!IsWellFormedUtf16(units)) Fail(path, "the file name is not valid UTF-16 and cannot be stored; rename the file");
+    return Utf8FromUtf16(units);
+  } else {
+    if (!IsUtf8(native)) Fail(path, "the file name is not valid UTF-8 and cannot be stored; rename the file");
+    return std::string(native);
+  }
 }
 
 std::int32_t AttributesOf(const fs::file_status& status) {
@@ -51,7 +74,7 @@ class Collector {
       AddFolderContents(path, "");
     } else {
       if (IsOutput(path)) Fail(path, "is the output itself");
-      AddFile(path, status, Utf8FromPath(path.filename()));  // stored under its own name
+      AddFile(path, status, FileNameOf(path));  // stored under its own name
     }
   }
 
@@ -60,7 +83,9 @@ class Collector {
     RefuseFilesThatAreFolders();
     std::vector<InputItem> items;
     for (auto& [key, item] : items_) items.push_back(std::move(item));
-    std::sort(items.begin(), items.end(), [](const InputItem& a, const InputItem& b) { return a.name < b.name; });
+    std::sort(items.begin(), items.end(),
+              [](const InputItem& a, const InputItem& b) { return a.unicodeName < b.unicodeName; });
+    AssignClassicNames(items, codePage_);
     return items;
   }
 
@@ -83,7 +108,7 @@ class Collector {
         if (rules_.outputAmongInputs == OutputAmongInputs::LeaveOut) continue;
         Fail(child.path(), "the output would replace this file, which the build stores; write the installer elsewhere");
       }
-      const std::string fileName = Utf8FromPath(child.path().filename());
+      const std::string fileName = FileNameOf(child.path());
       // '\' separates the components of a stored Name; inside a POSIX file name it would split it.
       if (fileName.find('\\') != std::string::npos) Fail(child.path(), "a backslash in a file name cannot be stored");
       const std::string name = prefix + fileName;
@@ -141,8 +166,7 @@ class Collector {
   void AddEmptyFolder(const fs::path& folder, const std::string& utf8Name) {
     InputItem item;
     item.source = folder;
-    item.displayName = utf8Name;
-    item.name = NameOf(folder, utf8Name);
+    item.unicodeName = NameOf(folder, utf8Name);
     item.directory = true;
     item.attributes = static_cast<std::int32_t>(platform::AttributeDirectory);
     item.date = DateOf(folder);
@@ -153,8 +177,7 @@ class Collector {
     if (!fs::is_regular_file(status)) Fail(path, "not a regular file");
     InputItem item;
     item.source = path;
-    item.displayName = utf8Name;
-    item.name = NameOf(path, utf8Name);
+    item.unicodeName = NameOf(path, utf8Name);
     std::error_code error;
     item.size = fs::file_size(path, error);
     if (error) Fail(path, "cannot read: " + error.message());
@@ -167,7 +190,7 @@ class Collector {
   // The stored Name of the input at path; a refusal names the path.
   std::string NameOf(const fs::path& path, const std::string& utf8Name) {
     try {
-      return StoredName(utf8Name, codePage_);
+      return StoredName(utf8Name);
     } catch (ToolError& error) {
       error.NameFile(Utf8FromPath(path));
       throw;
@@ -190,10 +213,10 @@ class Collector {
   }
 
   void Insert(InputItem item) {
-    const auto [it, inserted] = items_.emplace(WindowsNameKey(item.name, codePage_), item);
+    const auto [it, inserted] = items_.emplace(WindowsNameKey(item.unicodeName, Utf8CodePage), item);
     if (!inserted) {
-      throw ToolError("two inputs would be one file on Windows: " + it->second.displayName + " (" +
-                      Utf8FromPath(it->second.source) + ") and " + item.displayName + " (" +
+      throw ToolError("two inputs would be one file on Windows: " + it->second.unicodeName + " (" +
+                      Utf8FromPath(it->second.source) + ") and " + item.unicodeName + " (" +
                       Utf8FromPath(item.source) + ")");
     }
   }
@@ -204,8 +227,8 @@ class Collector {
       for (std::size_t end = key.find(U'\\'); end != std::u32string::npos; end = key.find(U'\\', end + 1)) {
         const auto file = items_.find(key.substr(0, end));
         if (file != items_.end() && !file->second.directory) {
-          throw ToolError(file->second.displayName + " (" + Utf8FromPath(file->second.source) +
-                          ") is a file, but on Windows it would be the folder of " + item.displayName);
+          throw ToolError(file->second.unicodeName + " (" + Utf8FromPath(file->second.source) +
+                          ") is a file, but on Windows it would be the folder of " + item.unicodeName);
         }
       }
     }
@@ -227,6 +250,77 @@ char32_t UpperCase(char32_t letter) {
                                       [](const auto& p, char32_t c) { return p.letter < c; });
   return pair != end && pair->letter == letter ? pair->upper : letter;
 }
+
+// Classic names for UTF-8 names, one component at a time (AssignClassicNames).
+class ClassicNamer {
+ public:
+  explicit ClassicNamer(int codePage) : codePage_(codePage) {}
+
+  std::string ClassicName(std::string_view unicodeName) {
+    std::string classic;
+    for (std::size_t start = 0; start <= unicodeName.size();) {
+      std::size_t end = unicodeName.find('\\', start);
+      if (end == std::string_view::npos) end = unicodeName.size();
+      const std::string_view path = unicodeName.substr(0, end);
+      const std::string_view component = unicodeName.substr(start, end - start);
+      if (!classic.empty() || start > 0) classic += '\\';
+      classic += component.empty() ? std::string() : ClassicComponent(path, component, classic);
+      start = end + 1;
+    }
+    return classic;
+  }
+
+ private:
+  // The classic form of the last component of path (a UTF-8 path), below parent (classic).
+  std::string ClassicComponent(std::string_view path, std::string_view component, const std::string& parent) {
+    if (const auto known = chosen_.find(std::string(path)); known != chosen_.end()) return known->second;
+    std::optional<std::string> candidate;
+    const bool ascii = std::all_of(component.begin(), component.end(), [](char c) { return c > 0; });
+    if (codePage_ != Utf8CodePage || ascii) {
+      if (const std::optional<Text> converted = Utf8ToCodePage(component, codePage_);
+          converted && IsSafeEntryName(*converted, codePage_)) {
+        candidate = std::string(*converted);
+      }
+    }
+    for (std::uint32_t attempt = 0;; ++attempt) {
+      const std::string name = candidate ? *candidate : StandIn(path, component, attempt);
+      candidate.reset();
+      const auto [owner, inserted] = owners_.emplace(WindowsNameKey(parent + name, codePage_), std::string(path));
+      if (inserted || owner->second == path) {
+        chosen_.emplace(std::string(path), name);
+        return name;
+      }
+    }
+  }
+
+  static std::string StandIn(std::string_view path, std::string_view component, std::uint32_t attempt) {
+    std::string hashed(path);
+    if (attempt > 0) hashed += '\0' + std::to_string(attempt);
+    const std::uint32_t crc = Crc32(std::span(reinterpret_cast<const std::uint8_t*>(hashed.data()), hashed.size()));
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%06X", static_cast<unsigned>(crc & 0xFFFFFF));
+    return std::string("_u") + digits + Extension(component);
+  }
+
+  // ".txt": a dot and 1 to 8 ASCII letters or digits at the end, not the whole component.
+  static std::string Extension(std::string_view component) {
+    constexpr std::size_t MaxExtensionLength = 8;
+    const std::size_t dot = component.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || component.size() - dot - 1 > MaxExtensionLength ||
+        dot + 1 == component.size()) {
+      return {};
+    }
+    const std::string_view extension = component.substr(dot + 1);
+    const bool plain = std::all_of(extension.begin(), extension.end(), [](char c) {
+      return (c >= '0' && c <= '9') || (AsciiUpper(c) >= 'A' && AsciiUpper(c) <= 'Z');
+    });
+    return plain ? "." + std::string(extension) : std::string();
+  }
+
+  int codePage_;
+  std::map<std::string, std::string> chosen_;      // UTF-8 path -> its last component's classic name
+  std::map<std::u32string, std::string> owners_;  // classic path, as Windows compares -> its UTF-8 path
+};
 
 }  // namespace
 
@@ -253,16 +347,23 @@ std::u32string WindowsNameKey(std::string_view name, int codePage) {
   return key;
 }
 
-std::string StoredName(const std::string& utf8Name, int codePage) {
-  std::string portable = utf8Name;
-  std::replace(portable.begin(), portable.end(), '/', '\\');
-  const std::optional<Text> name = Utf8ToCodePage(portable, codePage);
-  if (!name) {
-    throw ToolError("the name " + utf8Name + " cannot be written in code page " + std::to_string(codePage) +
-                    "; name the code page of the users' Windows with --codepage N (for example 1250 or 1251)");
-  }
-  if (!IsSafeEntryName(*name, codePage)) throw ToolError("the name " + utf8Name + " is not allowed in an archive (the stub would refuse it)");
-  return std::string(*name);
+std::string StoredName(const std::string& utf8Name) {
+  std::string name = utf8Name;
+  std::replace(name.begin(), name.end(), '/', '\\');
+  if (!IsUtf8(name)) throw ToolError("the name " + utf8Name + " is not valid UTF-8");
+  if (!IsSafeEntryName(name, Utf8CodePage)) throw ToolError("the name " + utf8Name + " is not allowed in an archive (the stub would refuse it)");
+  return name;
+}
+
+void AssignClassicNames(std::vector<InputItem>& items, int codePage) {
+  ClassicNamer namer(codePage);
+  for (InputItem& item : items) item.name = namer.ClassicName(item.unicodeName);
+}
+
+bool NeedsNameTable(const std::vector<InputItem>& items, int codePage) {
+  return codePage == Utf8CodePage || std::any_of(items.begin(), items.end(), [&](const InputItem& item) {
+           return CodePageToUtf8(item.name, codePage) != item.unicodeName;
+         });
 }
 
 std::vector<InputItem> CollectInputs(const std::vector<std::string>& inputs, int codePage, const InputRules& rules) {

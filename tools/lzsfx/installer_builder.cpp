@@ -11,6 +11,7 @@
 #include "common/ascii_text.h"
 #include "common/code_page.h"
 #include "common/crc32.h"
+#include "common/utf16_text.h"
 #include "common/failure.h"
 #include "input_tree.h"
 #include "installer_reader.h"
@@ -61,20 +62,75 @@ std::string ConfigurationValue(const std::string& key, const std::string& utf8, 
   return std::string(*value);
 }
 
-// The executable must be one of the stored files (compared as Windows compares names).
-void CheckExecutableIsStored(const std::string& executable, const std::vector<InputItem>& items,
-                             const BuildOptions& options) {
-  const std::u32string wanted = WindowsNameKey(executable, options.codePage);
+// The stored file that the executable (UTF-8, '\\'-separated) names, compared as Windows
+// compares names; null when there is none. Without UseDirs every file lands directly in the
+// destination under its file name.
+const InputItem* FindExecutable(const std::string& executable, const std::vector<InputItem>& items,
+                                const BuildOptions& options) {
+  const std::u32string wanted = WindowsNameKey(executable, Utf8CodePage);
   for (const InputItem& item : items) {
     if (item.directory) continue;
-    std::string_view name = item.name;
-    // Without UseDirs every file lands directly in the destination under its file name.
+    std::string_view name = item.unicodeName;
     if (!options.useDirs) name = name.substr(name.find_last_of('\\') + 1);
-    if (WindowsNameKey(name, options.codePage) == wanted) return;
+    if (WindowsNameKey(name, Utf8CodePage) == wanted) return &item;
   }
-  throw ToolError("--exec " + *options.executable + " is not one of the stored files" +
-                  (options.useDirs ? "" : " (with --no-use-dirs files land directly in the destination)") +
-                  "; use --allow-missing-exec for a program that is there already");
+  return nullptr;
+}
+
+// A UTF-8 value for a stub that reads the name table: at most MaxConfigValueLength UTF-16 units.
+std::string UnicodeConfigurationValue(const std::string& key, const std::string& utf8) {
+  if (utf8.find_first_of("\r\n") != std::string::npos) throw ToolError("--" + key + " cannot hold a line break");
+  const std::optional<std::u16string> units = TryUtf16FromUtf8(utf8);
+  if (!units) throw ToolError("--" + key + " is not valid UTF-8");
+  if (units->size() > MaxConfigValueLength) {
+    throw ToolError("--" + key + " is " + std::to_string(units->size()) + " UTF-16 characters; the stub reads at most " +
+                    std::to_string(MaxConfigValueLength));
+  }
+  return utf8;
+}
+
+// The classic form of a value: exact where the code page holds it; else the nearest the code
+// page has, which only stubs older than the name table see.
+std::string ClassicConfigurationValue(const std::string& key, const std::string& utf8, const BuildOptions& options) {
+  if (Utf8ToCodePage(utf8, options.codePage)) return ConfigurationValue(key, utf8, options.codePage);
+  const std::string nearest(Utf8ToCodePageBestFit(utf8, options.codePage));
+  options.warn("--" + key + " cannot be written in code page " + std::to_string(options.codePage) +
+               "; stubs older than the name table see \"" + std::string(CodePageToUtf8(nearest, options.codePage)) + "\"");
+  return ConfigurationValue(key, std::string(CodePageToUtf8(nearest, options.codePage)), options.codePage);
+}
+
+// Executable and Parameters, every value checked. The executable must be one of the stored
+// files unless allowMissingExecutable; its classic form is that file's classic name.
+LaunchValues CheckedLaunchValues(const BuildOptions& options, const std::vector<InputItem>& items) {
+  LaunchValues values;
+  if (options.executable) {
+    std::string portable = *options.executable;
+    std::replace(portable.begin(), portable.end(), '/', '\\');
+    values.unicodeExecutable = UnicodeConfigurationValue("exec", portable);
+    const InputItem* stored = FindExecutable(portable, items, options);
+    if (stored != nullptr) {
+      const std::string_view classic = options.useDirs ? std::string_view(stored->name)
+                                                       : std::string_view(stored->name).substr(stored->name.find_last_of('\\') + 1);
+      values.executable = ConfigurationValue("exec", std::string(CodePageToUtf8(classic, options.codePage)), options.codePage);
+    } else if (options.allowMissingExecutable) {
+      values.executable = ClassicConfigurationValue("exec", portable, options);
+    } else {
+      throw ToolError("--exec " + *options.executable + " is not one of the stored files" +
+                      (options.useDirs ? "" : " (with --no-use-dirs files land directly in the destination)") +
+                      "; use --allow-missing-exec for a program that is there already");
+    }
+  }
+  if (options.parameters) {
+    values.unicodeParameters = UnicodeConfigurationValue("params", *options.parameters);
+    values.parameters = ClassicConfigurationValue("params", *options.parameters, options);
+  }
+  return values;
+}
+
+// Whether the classic values say exactly what the UTF-8 ones do.
+bool ClassicValuesAreExact(const LaunchValues& values, int codePage) {
+  return CodePageToUtf8(values.executable, codePage) == values.unicodeExecutable &&
+         CodePageToUtf8(values.parameters, codePage) == values.unicodeParameters;
 }
 
 // Compresses one input into sink; gives the CRC-32 of its bytes. Meter calls go through
@@ -141,21 +197,6 @@ FreshStub ReadFreshStub(const BuildOptions& options) {
   return stub;
 }
 
-// The configuration entry's text, every value checked.
-std::string CheckedConfiguration(const BuildOptions& options, const std::vector<InputItem>& items) {
-  std::string executable, parameters;
-  if (options.executable) {
-    std::string portable = *options.executable;
-    std::replace(portable.begin(), portable.end(), '/', '\\');
-    executable = ConfigurationValue("exec", portable, options.codePage);
-    if (!options.allowMissingExecutable) CheckExecutableIsStored(executable, items, options);
-  }
-  if (options.parameters) {
-    parameters = ConfigurationValue("params", *options.parameters, options.codePage);
-  }
-  return MakeConfigurationText(options, executable, parameters);
-}
-
 struct SpooledArchive {
   std::vector<ArchiveMember> files;
   ArchiveMember configuration;
@@ -163,7 +204,7 @@ struct SpooledArchive {
 
 // Compresses every file and then the configuration into the spool, on options.workers
 // threads, the largest files first so that no thread is left with a long one at the end.
-SpooledArchive SpoolArchive(const std::vector<InputItem>& items, const std::string& configuration,
+SpooledArchive SpoolArchive(const std::vector<InputItem>& items, const std::string& configuration, bool nameTable,
                             const BuildOptions& options, StreamSpool& spool, ProgressMeter& meter) {
   std::vector<std::size_t> order(items.size() + 1);
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -191,12 +232,14 @@ SpooledArchive SpoolArchive(const std::vector<InputItem>& items, const std::stri
     const InputItem& item = items[i];
     archive.files.push_back(ArchiveMember{item.name, static_cast<std::int64_t>(item.size),
                                           static_cast<std::int64_t>(spool.Size(i)),
-                                          static_cast<std::uint32_t>(item.attributes), item.date, crcs[i]});
+                                          static_cast<std::uint32_t>(item.attributes), item.date, crcs[i],
+                                          nameTable ? item.unicodeName : std::string()});
   }
   archive.configuration = ArchiveMember{
       ConfigurationName, static_cast<std::int64_t>(configuration.size()),
       static_cast<std::int64_t>(spool.Size(configurationIndex)), ConfigurationAttributes, LatestDate(archive.files),
-      Crc32(std::span(reinterpret_cast<const std::uint8_t*>(configuration.data()), configuration.size()))};
+      Crc32(std::span(reinterpret_cast<const std::uint8_t*>(configuration.data()), configuration.size())),
+      nameTable ? ConfigurationName : ""};
   return archive;
 }
 
@@ -210,12 +253,14 @@ void WriteInstaller(OutputFile& output, FreshStub& stub, const CatalogLayout& la
     checksum.Add(layout.Catalog);
     spool.ReadBack([&](std::span<const std::uint8_t> bytes) { checksum.Add(bytes); });
     checksum.Add(layout.IntegrityRecord);
+    checksum.Add(layout.NameTable);
     StoreChecksum(stub.bytes, stub.image, checksum.Finish());
   }
   output.Write(stub.bytes);
   output.Write(layout.Catalog);
   spool.ReadBack([&](std::span<const std::uint8_t> bytes) { output.Write(bytes); });
   output.Write(layout.IntegrityRecord);
+  output.Write(layout.NameTable);
 }
 
 // A value as its line holds it. The profile reader takes one pair of matching quotes (' or ")
@@ -228,8 +273,11 @@ std::string ConfigurationLineValue(std::string_view value) {
 
 }  // namespace
 
-std::string MakeConfigurationText(const BuildOptions& options, const std::string& executable,
-                                  const std::string& parameters) {
+namespace {
+
+// The configuration's lines; extra adds keys after the classic ones.
+std::string ConfigurationLines(const BuildOptions& options, const std::string& executable, const std::string& parameters,
+                               const LaunchValues* unicode) {
   std::string text = std::string("[") + ConfigurationSection + "]" + ConfigurationLineEnd;
   auto add = [&](const char* key, std::string_view value) {
     text.append(key).append("=").append(ConfigurationLineValue(value)).append(ConfigurationLineEnd);
@@ -244,7 +292,27 @@ std::string MakeConfigurationText(const BuildOptions& options, const std::string
   if (options.subfolder) add(SubfolderKey, OptionOnText);
   if (options.wait) add(WaitKey, OptionOnText);
   if (options.cleanup) add(CleanupKey, OptionOnText);
+  if (unicode != nullptr && !unicode->unicodeExecutable.empty()) add(UnicodeExecutableKey, unicode->unicodeExecutable);
+  if (unicode != nullptr && !unicode->unicodeParameters.empty()) add(UnicodeParametersKey, unicode->unicodeParameters);
   return text + ConfigurationLineEnd;
+}
+
+}  // namespace
+
+std::string MakeConfigurationText(const BuildOptions& options, const std::string& executable,
+                                  const std::string& parameters) {
+  return ConfigurationLines(options, executable, parameters, nullptr);
+}
+
+std::string MakeUnicodeConfigurationText(const BuildOptions& options, const LaunchValues& values) {
+  const std::string utf8 = ConfigurationLines(options, std::string(CodePageToUtf8(values.executable, options.codePage)),
+                                              std::string(CodePageToUtf8(values.parameters, options.codePage)), &values);
+  std::string text = "\xFF\xFE";  // the byte-order mark of UTF-16 little-endian
+  for (const char16_t unit : TryUtf16FromUtf8(utf8).value()) {
+    text += static_cast<char>(unit & 0xFF);
+    text += static_cast<char>(unit >> 8);
+  }
+  return text;
 }
 
 std::vector<std::string> ParameterWarnings(std::string_view parameters) {
@@ -298,7 +366,11 @@ BuildSummary BuildInstaller(const BuildOptions& options) {
   rules.dates = options.dates;
   rules.warn = options.warn;
   const std::vector<InputItem> items = CollectInputs(options.inputs, options.codePage, rules);
-  const std::string configuration = CheckedConfiguration(options, items);
+  // The name table goes in when a name or a value needs it.
+  const LaunchValues launch = CheckedLaunchValues(options, items);
+  const bool nameTable = NeedsNameTable(items, options.codePage) || !ClassicValuesAreExact(launch, options.codePage);
+  const std::string configuration = nameTable ? MakeUnicodeConfigurationText(options, launch)
+                                              : MakeConfigurationText(options, launch.executable, launch.parameters);
   const bool holdsFiles = std::any_of(items.begin(), items.end(), [](const InputItem& item) { return !item.directory; });
   if (!holdsFiles) options.warn("the inputs hold no files; the installer carries only its configuration");
   if (!options.executable) options.warn("no --exec: the installer unpacks the files and starts nothing");
@@ -319,7 +391,7 @@ BuildSummary BuildInstaller(const BuildOptions& options) {
   SpooledArchive archive;
   {
     ProgressMeter meter(!options.quiet, items.size(), summary.originalBytes);
-    archive = SpoolArchive(items, configuration, options, spool, meter);
+    archive = SpoolArchive(items, configuration, nameTable, options, spool, meter);
   }
   summary.compressedBytes = spool.Bytes();
 

@@ -78,4 +78,19 @@ std::vector<std::string> ParameterWarnings(std::string_view parameters);
 std::string MakeConfigurationText(const BuildOptions& options, const std::string& executable,
                                   const std::string& parameters);
 
+// The program to start and its parameters, as a classic stub reads them (in the archive's
+// code page) and as a stub that reads the name table does (UTF-8).
+struct LaunchValues {
+  std::string executable;
+  std::string parameters;
+  std::string unicodeExecutable;
+  std::string unicodeParameters;
+};
+
+// The configuration entry of an installer with a name table: the text of
+// MakeConfigurationText with the classic values, UnicodeExecutable and UnicodeParameters
+// added, written as UTF-16 little-endian after its byte-order mark, which the system's
+// profile reader reads as Unicode (a classic stub gets its values in the system's code page).
+std::string MakeUnicodeConfigurationText(const BuildOptions& options, const LaunchValues& values);
+
 }  // namespace lzsfx::tool

@@ -8,6 +8,7 @@
 #include "common/code_page.h"
 #include "common/crc32.h"
 #include "common/failure.h"
+#include "common/utf16_text.h"
 #include "interruption.h"
 #include "lzhuf/entry_decoder.h"
 #include "stream_codec.h"
@@ -51,6 +52,7 @@ std::string HexCrc(std::uint32_t crc) {
 Installer ReadInstaller(const std::filesystem::path& path, int codePage) {
   Installer installer;
   installer.codePage = codePage;
+  installer.classicCodePage = codePage;
   installer.file = std::make_unique<InputFile>(path);
   const std::uint64_t size = installer.file->Size();
   installer.stub = InspectImage(*installer.file);
@@ -97,6 +99,18 @@ Installer ReadInstaller(const std::filesystem::path& path, int codePage) {
     std::uint32_t crc = 0;
     if (!ReadEntryCrc(source, installer.integrity, index, crc)) throw ToolError("cannot read the integrity record");
     installer.entryCrcs.push_back(crc);
+  }
+  if (installer.integrity.Status == IntegrityStatus::Valid) {
+    std::vector<std::string> names;
+    installer.names = ReadNameTable(source, NameTablePosition(installer.integrity), count,
+                                    [&](std::int32_t, std::string_view name) { names.emplace_back(name); });
+    if (installer.names == NameTableStatus::Valid) {
+      for (std::size_t index = 0; index < names.size(); ++index) {
+        installer.classicNames.emplace_back(installer.entries[index].Name.view());
+        installer.entries[index].Name = names[index];
+      }
+      installer.codePage = Utf8CodePage;
+    }
   }
   return installer;
 }
@@ -201,7 +215,9 @@ std::string ConfigurationText(const Installer& installer) {
   std::string text;
   DecodeEntry(installer, installer.entries.size() - 1,
               [&](std::span<const std::uint8_t> bytes) { text.append(bytes.begin(), bytes.end()); });
-  return text;
+  constexpr std::string_view Utf16Mark = "\xFF\xFE";
+  if (text.starts_with(Utf16Mark)) return Utf8FromUtf16LittleEndian(std::string_view(text).substr(Utf16Mark.size()));
+  return std::string(CodePageToUtf8(text, installer.codePage));
 }
 
 std::string Utf8Name(const Installer& installer, std::string_view name) {

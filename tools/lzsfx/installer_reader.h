@@ -17,6 +17,7 @@
 #include "archive/catalog_format.h"
 #include "archive/integrity_record.h"
 #include "shown_text.h"
+#include "archive/name_table.h"
 #include "stream_codec.h"
 #include "stub_image.h"
 #include "tool_files.h"
@@ -33,10 +34,16 @@ struct Installer {
   std::vector<CatalogEntry> entries;  // in catalog order, the configuration entry last
   IntegrityRecord integrity;          // the integrity record's state (integrity_record.h)
   std::vector<std::uint32_t> entryCrcs;  // of a Valid record, one per entry; else empty
-  int codePage = 1252;                // for showing Names
+  int codePage = 1252;                // of the Names; Utf8CodePage once the name table gave them
+  NameTableStatus names = NameTableStatus::Absent;  // the name table (name_table.h)
+  std::vector<std::string> classicNames;  // the catalog's own Names when the table replaced them
+  int classicCodePage = 1252;             // of classicNames
 };
 
-// Opens and reads the catalog and looks for its integrity record. Throws ToolError saying
+// Opens and reads the catalog and looks for its integrity record and, after a Valid record,
+// its name table: a sound table gives every entry its UTF-8 Name (the catalog's classic
+// Names are kept in classicNames) as a stub that reads the table writes them. Throws
+// ToolError saying
 // what is wrong: not a stub, no archive yet, an offset outside the file, a catalog that
 // cannot be read. A damaged record or a catalog that does not match it is not thrown:
 // integrity says so, and each command decides.
@@ -59,7 +66,8 @@ struct EntryCheck {
 // An exception thrown by sink ends the decoding and passes out.
 EntryCheck DecodeEntry(const Installer& installer, std::size_t index, const ByteSink& sink);
 
-// The configuration entry's text (the last entry), decoded; empty when there is none.
+// The configuration entry's text (the last entry), decoded, in UTF-8 (from the code page, or
+// from UTF-16 after its byte-order mark); empty when there is none.
 std::string ConfigurationText(const Installer& installer);
 
 // A Name in UTF-8, as a path below a folder is made of it.

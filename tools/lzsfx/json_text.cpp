@@ -28,7 +28,7 @@ std::string JsonString(std::string_view text) {
       default:
         // Controls (C0, DEL, C1) and the characters that reorder text are escaped too, so
         // that the output is safe to show on a terminal; the value stays the same.
-        if (IsHiddenControl(*code)) {
+        if (IsHiddenControlCharacter(*code)) {
           char escaped[8];
           std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(*code));
           quoted += escaped;

@@ -284,7 +284,7 @@ bool IsDamaged(const IntegrityRecord& integrity) {
 void PrintConfiguration(const Installer& installer) {
   const CatalogEntry& configuration = installer.entries.back();
   std::printf("configuration (%s):\n", DisplayName(installer, configuration.Name).c_str());
-  const std::string text(CodePageToUtf8(ConfigurationText(installer), installer.codePage));
+  const std::string text = ConfigurationText(installer);
   std::string lineText;
   for (char c : text) {
     if (c == '\n') {
@@ -322,6 +322,15 @@ JsonWriter& FileArgument(JsonWriter& json, const std::string& file) {
   return json.ExactText("file", text, file, text == file && Utf8ToCodePage(text, Utf8CodePage).has_value());
 }
 
+const char* NameTableKeyword(NameTableStatus status) {
+  switch (status) {
+    case NameTableStatus::Absent: return "absent";
+    case NameTableStatus::Valid: return "valid";
+    case NameTableStatus::Damaged: return "damaged";
+  }
+  return "?";
+}
+
 // The installer as one JSON object; its keys are documented in docs/lzsfx.md and stay.
 void PrintInstallerJson(const std::string& file, const Installer& installer) {
   JsonWriter json;
@@ -331,7 +340,8 @@ void PrintInstallerJson(const std::string& file, const Installer& installer) {
       .Boolean("signed", installer.stub.certificateTable.size != 0)
       .Integer("archiveOffset", installer.archiveOffset)
       .Integer("dataStart", installer.dataStart)
-      .String("integrity", IntegrityKeyword(installer.integrity.Status));
+      .String("integrity", IntegrityKeyword(installer.integrity.Status))
+      .String("nameTable", NameTableKeyword(installer.names));
   json.BeginArray("features");
   for (const std::string& feature : FeatureNames(installer.features)) json.String({}, feature);
   json.EndArray();
@@ -340,14 +350,16 @@ void PrintInstallerJson(const std::string& file, const Installer& installer) {
   json.EndArray();
   if (!installer.entries.empty()) {
     json.BeginObject("configuration");
-    StoredName(json, "name", installer, installer.entries.back().Name);
-    StoredName(json, "text", installer, ConfigurationText(installer)).EndObject();
+    StoredName(json, "name", installer, installer.entries.back().Name).String("text", ConfigurationText(installer)).EndObject();
   }
   json.BeginArray("entries");
   for (std::size_t i = 0; i + 1 < installer.entries.size(); ++i) {
     const CatalogEntry& entry = installer.entries[i];
     json.BeginObject();
     StoredName(json, "name", installer, entry.Name)
+        .String("classicName", installer.classicNames.empty()
+                                   ? Utf8Name(installer, entry.Name)
+                                   : std::string(CodePageToUtf8(installer.classicNames[i], installer.classicCodePage)))
         .Boolean("directory", !entry.Name.empty() && entry.Name.back() == '\\')
         .Integer("originalSize", entry.OriginalSize)
         .Integer("compressedSize", entry.CompressedSize)
@@ -384,6 +396,7 @@ int RunList(const CommandContext& context) {
     for (const std::string& feature : FeatureNames(installer.features)) names += (names.empty() ? "" : ", ") + feature;
     std::printf("announces: %s\n", names.c_str());
   }
+  if (installer.names != NameTableStatus::Absent) std::printf("%s\n", DescribeNameTableStatus(installer.names));
   PrintResources(installer);
   if (installer.entries.empty()) return ExitOk;
   PrintConfiguration(installer);
@@ -424,6 +437,10 @@ int RunTest(const CommandContext& context) {
   if (IsDamaged(installer.integrity)) {
     ++damaged;
     std::fprintf(stderr, "lzsfx: %s: %s\n", shownFile.c_str(), DescribeIntegrityStatus(installer.integrity.Status));
+  }
+  if (installer.names == NameTableStatus::Damaged) {
+    ++damaged;
+    std::fprintf(stderr, "lzsfx: %s: %s\n", file.c_str(), DescribeNameTableStatus(installer.names));
   }
   for (std::size_t i = 0; i < installer.entries.size(); ++i) {
     const std::string name = DisplayName(installer, installer.entries[i].Name);
@@ -480,6 +497,9 @@ int RunExtract(const CommandContext& context) {
       throw ToolError(file + ": the configuration entry " + DisplayName(installer, installer.entries.back().Name) +
                       ": " + configuration.problem + "; nothing extracted");
     }
+  }
+  if (installer.names == NameTableStatus::Damaged) {
+    throw ToolError(file + ": " + DescribeNameTableStatus(installer.names) + "; nothing extracted");
   }
   ExtractCommandOptions options;
   options.destination = PathFromArgument(line.Value("output").value_or("."));

@@ -529,32 +529,9 @@ std::vector<std::uint8_t> ReplaceResources(std::span<const std::uint8_t> image, 
 }
 
 std::u16string Utf16FromUtf8(std::string_view utf8) {
-  std::u16string out;
-  for (std::size_t pos = 0; pos < utf8.size();) {
-    const std::optional<char32_t> c = NextCodePoint(utf8, pos);
-    if (!c) Fail("the text is not UTF-8");
-    if (*c < 0x10000) {
-      out.push_back(static_cast<char16_t>(*c));
-    } else {
-      out.push_back(static_cast<char16_t>(0xD800 + ((*c - 0x10000) >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + ((*c - 0x10000) & 0x3FF)));
-    }
-  }
-  return out;
-}
-
-std::string Utf8FromUtf16(std::u16string_view utf16) {
-  std::string out;
-  for (std::size_t i = 0; i < utf16.size(); ++i) {
-    char32_t c = utf16[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (utf16[++i] - 0xDC00);
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = 0xFFFD;
-    }
-    AppendUtf8(out, c);
-  }
-  return out;
+  std::optional<std::u16string> utf16 = TryUtf16FromUtf8(utf8);
+  if (!utf16) Fail("the text is not UTF-8");
+  return std::move(*utf16);
 }
 
 }  // namespace lzsfx

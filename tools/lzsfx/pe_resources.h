@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "stub_image.h"
+#include "common/utf16_text.h"  // Utf8FromUtf16
 
 namespace lzsfx {
 
@@ -116,9 +117,8 @@ std::vector<std::uint8_t> LayOutResourceSection(const ResourceTree& tree, std::u
 // A copy of a PE image (nothing appended, not signed) with its resources replaced.
 std::vector<std::uint8_t> ReplaceResources(std::span<const std::uint8_t> image, const ResourceTree& tree);
 
-// UTF-16 from UTF-8 and back, for the texts that resources hold. Throws ToolError
-// for UTF-8 that is not well formed.
+// UTF-16 from UTF-8 for the texts that resources hold (back: Utf8FromUtf16). Throws
+// ToolError for UTF-8 that is not well formed.
 std::u16string Utf16FromUtf8(std::string_view utf8);
-std::string Utf8FromUtf16(std::u16string_view utf16);
 
 }  // namespace lzsfx

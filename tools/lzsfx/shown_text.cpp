@@ -18,11 +18,6 @@ std::string EscapedUnit(char kind, std::uint32_t value) {
 
 }  // namespace
 
-bool IsHiddenControl(char32_t code) {
-  return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x200E || code == 0x200F ||
-         (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
-}
-
 std::string ShowableText(std::string_view utf8) {
   std::string shown;
   std::size_t next = 0;
@@ -32,7 +27,7 @@ std::string ShowableText(std::string_view utf8) {
     if (!code) {
       next = start + 1;
       shown += EscapedUnit('x', static_cast<unsigned char>(utf8[start]));
-    } else if (IsHiddenControl(*code)) {
+    } else if (IsHiddenControlCharacter(*code)) {
       shown += *code < 0x80 ? EscapedUnit('x', *code) : EscapedUnit('u', *code);
     } else {
       shown.append(utf8.substr(start, next - start));

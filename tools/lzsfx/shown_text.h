@@ -10,9 +10,6 @@
 
 namespace lzsfx::tool {
 
-// C0 controls, DEL, C1 controls, and the characters that reorder the text around them.
-bool IsHiddenControl(char32_t code);
-
 std::string ShowableText(std::string_view utf8);
 
 // A message of the tool: ShowableText of each line, the line ends kept.

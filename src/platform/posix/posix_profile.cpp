@@ -25,6 +25,7 @@
 
 #include "common/ascii_text.h"
 #include "common/code_page.h"
+#include "common/utf16_text.h"
 #include "platform/posix/posix_paths.h"
 #include "platform/posix/posix_write_root.h"
 #include "platform/system.h"
@@ -77,33 +78,11 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   return content;
 }
 
-// UTF-16 little-endian to UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string Utf16LittleEndianToUtf8(std::string_view bytes) {
-  std::string utf8;
-  auto unit = [&](std::size_t i) {
-    return static_cast<unsigned>(static_cast<unsigned char>(bytes[i])) |
-           static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8;
-  };
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    unsigned code = unit(i);
-    if (code >= 0xD800 && code <= 0xDBFF && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 &&
-        unit(i + 2) <= 0xDFFF) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
-      i += 2;
-    } else if (code >= 0xD800 && code <= 0xDFFF) {
-      code = 0xFFFD;
-    }
-    char sequence[MaxUtf8SequenceLength];
-    utf8.append(sequence, EncodeUtf8(code, sequence));
-  }
-  return utf8;
-}
-
 std::string AsAnsiText(std::string content) {
   const std::string_view text = content;
   if (text.starts_with(Utf8Mark)) return detail::Utf8ToAnsi(text.substr(Utf8Mark.size()));
   if (text.starts_with(Utf16LittleEndianMark)) {
-    return detail::Utf8ToAnsi(Utf16LittleEndianToUtf8(text.substr(Utf16LittleEndianMark.size())));
+    return detail::Utf8ToAnsi(Utf8FromUtf16LittleEndian(text.substr(Utf16LittleEndianMark.size())));
   }
   return content;
 }
