@@ -1,5 +1,7 @@
 #include "common/path_text.h"
 
+#include "common/code_page.h"
+
 namespace lzsfx {
 
 std::size_t DirectoryPartLength(std::string_view path) {
@@ -10,7 +12,19 @@ std::size_t DirectoryPartLength(std::string_view path) {
 Text DirectoryPart(std::string_view path) { return Text(path.substr(0, DirectoryPartLength(path))); }
 
 Text FileNamePart(std::string_view path) {
-  return Text(path.substr(DirectoryPartLength(path), MaxFileNameLength));
+  const std::string_view name = path.substr(DirectoryPartLength(path));
+  if (AnsiCodePage() != Utf8CodePage) return Text(name.substr(0, MaxFileNameLength));
+  // In UTF-8 the limit counts UTF-16 units, as the file system does, and falls between characters.
+  constexpr char32_t FirstSupplementary = 0x10000;  // takes two UTF-16 units
+  std::size_t units = 0, end = 0;
+  while (end < name.size()) {
+    std::size_t next = end;
+    const auto code = NextCodePoint(name, next);
+    units += code && *code >= FirstSupplementary ? 2 : 1;
+    if (units > MaxFileNameLength) break;
+    end = next;
+  }
+  return Text(name.substr(0, end));
 }
 
 Text WithTrailingBackslash(std::string_view path) {

@@ -14,7 +14,8 @@ Text DirectoryPart(std::string_view path);
 std::size_t DirectoryPartLength(std::string_view path);
 
 // The text after the last '\' or ':' (the whole path if there is neither),
-// cut to MaxFileNameLength characters.
+// cut to MaxFileNameLength characters: bytes of the code page, or UTF-16 units of whole
+// characters when the code page is UTF-8.
 Text FileNamePart(std::string_view path);
 
 // The path with one '\' appended when it is not empty and does not end with '\'.

@@ -10,4 +10,9 @@ std::optional<std::uint32_t> AnnouncedFeatures() {
   return ParseFeatureFlags(platform::LoadStringResource(FeatureFlagsResource, CatalogTextBufferSize));
 }
 
+bool Announces(std::uint32_t feature) {
+  const std::optional<std::uint32_t> features = AnnouncedFeatures();
+  return features && (*features & feature) != 0;
+}
+
 }  // namespace lzsfx

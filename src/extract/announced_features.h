@@ -15,4 +15,7 @@ namespace lzsfx {
 // installer is damaged (ReadCatalog refuses it).
 std::optional<std::uint32_t> AnnouncedFeatures();
 
+// Whether the installer announces feature (InstallerFeature); false when nothing can be read.
+bool Announces(std::uint32_t feature);
+
 }  // namespace lzsfx

@@ -164,9 +164,10 @@ std::uint32_t CompressFile(const InputItem& item, const ByteSink& sink, int leve
 
 // What the installer announces before its archive (common/stub_layout.h): the one place
 // where a feature that a stub must rely on is switched on.
-std::uint32_t AnnouncedFeatures(const BuildOptions& /*options*/) {
+std::uint32_t AnnouncedFeatures(const BuildOptions& /*options*/, bool nameTable) {
   std::uint32_t features = 0;
   features |= FeatureIntegrityRecord;  // every installer made here ends in its record
+  if (nameTable) features |= FeatureUnicodeNames;
   return features;
 }
 
@@ -308,7 +309,8 @@ std::string MakeUnicodeConfigurationText(const BuildOptions& options, const Laun
   const std::string utf8 = ConfigurationLines(options, std::string(CodePageToUtf8(values.executable, options.codePage)),
                                               std::string(CodePageToUtf8(values.parameters, options.codePage)), &values);
   std::string text = "\xFF\xFE";  // the byte-order mark of UTF-16 little-endian
-  for (const char16_t unit : TryUtf16FromUtf8(utf8).value()) {
+  const std::u16string units = TryUtf16FromUtf8(utf8).value();
+  for (const char16_t unit : units) {
     text += static_cast<char>(unit & 0xFF);
     text += static_cast<char>(unit >> 8);
   }
@@ -366,9 +368,15 @@ BuildSummary BuildInstaller(const BuildOptions& options) {
   rules.dates = options.dates;
   rules.warn = options.warn;
   const std::vector<InputItem> items = CollectInputs(options.inputs, options.codePage, rules);
-  // The name table goes in when a name or a value needs it.
+  // The name table goes in when a name or a value needs it, and the stub can announce it;
+  // an older stub gets the classic names alone.
   const LaunchValues launch = CheckedLaunchValues(options, items);
-  const bool nameTable = NeedsNameTable(items, options.codePage) || !ClassicValuesAreExact(launch, options.codePage);
+  const bool needsNameTable = NeedsNameTable(items, options.codePage) || !ClassicValuesAreExact(launch, options.codePage);
+  const bool nameTable = needsNameTable && stub.image.featureSlotLength != 0;
+  if (needsNameTable && !nameTable) {
+    options.warn("the stub cannot announce a name table (an older stub): names that code page " +
+                 std::to_string(options.codePage) + " cannot hold are stored under their stand-ins only");
+  }
   const std::string configuration = nameTable ? MakeUnicodeConfigurationText(options, launch)
                                               : MakeConfigurationText(options, launch.executable, launch.parameters);
   const bool holdsFiles = std::any_of(items.begin(), items.end(), [](const InputItem& item) { return !item.directory; });
@@ -406,7 +414,7 @@ BuildSummary BuildInstaller(const BuildOptions& options) {
   PatchArchiveOffset(stub.bytes, stub.image, static_cast<std::uint32_t>(summary.archiveOffset));
   // A stub of an older kind has no slot and announces nothing; it knows none of the
   // features anyway, and the installer runs with it as a classic one.
-  if (stub.image.featureSlotLength != 0) PatchFeatureFlags(stub.bytes, stub.image, AnnouncedFeatures(options));
+  if (stub.image.featureSlotLength != 0) PatchFeatureFlags(stub.bytes, stub.image, AnnouncedFeatures(options, nameTable));
 
   WriteInstaller(output, stub, layout, spool);
   output.Commit();

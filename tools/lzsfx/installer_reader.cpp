@@ -100,10 +100,14 @@ Installer ReadInstaller(const std::filesystem::path& path, int codePage) {
     if (!ReadEntryCrc(source, installer.integrity, index, crc)) throw ToolError("cannot read the integrity record");
     installer.entryCrcs.push_back(crc);
   }
-  if (installer.integrity.Status == IntegrityStatus::Valid) {
+  // The table is read as the stub reads it: only when announced, and then it must be there.
+  if ((installer.features & FeatureUnicodeNames) != 0) {
     std::vector<std::string> names;
-    installer.names = ReadNameTable(source, NameTablePosition(installer.integrity), count,
-                                    [&](std::int32_t, std::string_view name) { names.emplace_back(name); });
+    installer.names = installer.integrity.Status != IntegrityStatus::Valid
+                          ? NameTableStatus::Damaged
+                          : ReadNameTable(source, NameTablePosition(installer.integrity), count,
+                                          [&](std::int32_t, std::string_view name) { names.emplace_back(name); });
+    if (installer.names == NameTableStatus::Absent) installer.names = NameTableStatus::Damaged;
     if (installer.names == NameTableStatus::Valid) {
       for (std::size_t index = 0; index < names.size(); ++index) {
         installer.classicNames.emplace_back(installer.entries[index].Name.view());

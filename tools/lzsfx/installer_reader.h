@@ -40,8 +40,9 @@ struct Installer {
   int classicCodePage = 1252;             // of classicNames
 };
 
-// Opens and reads the catalog and looks for its integrity record and, after a Valid record,
-// its name table: a sound table gives every entry its UTF-8 Name (the catalog's classic
+// Opens and reads the catalog and looks for its integrity record and, when the stub copy
+// announces it, its name table (Damaged when it is not there): a sound table gives every
+// entry its UTF-8 Name (the catalog's classic
 // Names are kept in classicNames) as a stub that reads the table writes them. Throws
 // ToolError saying
 // what is wrong: not a stub, no archive yet, an offset outside the file, a catalog that
