@@ -57,7 +57,7 @@ ByteBuffer LayOutNameTable(std::span<const ArchiveMember> files, const ArchiveMe
   for (const ArchiveMember& member : files) names.push_back(member.UnicodeName);
   names.push_back(configuration.UnicodeName);
   for (std::string_view name : names) {
-    if (name.empty() || !IsSafeEntryName(name, Utf8CodePage)) {
+    if (name.empty() || !IsSafeUnicodeEntryName(name)) {
       Raise<Exception>("the name " + std::string(name) + " cannot be stored in the name table");
     }
   }

@@ -57,7 +57,7 @@ struct CatalogLayout {
 // 32 bits, attributes beyond 31 bits, a Date that is not finite, and a program file that
 // would reach 2 GiB with its integrity record. When the members carry UnicodeNames (every
 // one of them, the configuration's included) the name table is laid out too; a
-// UnicodeName that IsSafeEntryName refuses as UTF-8 is refused.
+// UnicodeName that IsSafeUnicodeEntryName refuses is refused.
 CatalogLayout LayOutCatalog(std::span<const ArchiveMember> files, const ArchiveMember& configuration,
                             std::int64_t archiveOffset);
 

@@ -19,17 +19,11 @@ constexpr std::array<std::string_view, 2> NumberedDeviceNames = {"COM", "LPT"};
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool HasUnsafeCharacter(std::string_view name, int codePage) {
+bool HasUnsafeCharacter(std::string_view name) {
   for (char c : name) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < FirstPrintable || byte == DeleteCharacter) return true;
     if (ForbiddenCharacters.find(c) != std::string_view::npos) return true;
-  }
-  // A UTF-8 name must be UTF-8 through and through, and hold no character that hides
-  // or reorders what a person is shown of it.
-  for (std::size_t pos = 0; codePage == Utf8CodePage && pos < name.size();) {
-    const auto code = NextCodePoint(name, pos);
-    if (!code || IsHiddenControlCharacter(*code)) return true;
   }
   return false;
 }
@@ -72,7 +66,7 @@ bool IsDeviceName(std::string_view component, int codePage) {
 }  // namespace
 
 bool IsSafeEntryName(std::string_view name, int codePage) {
-  if (HasUnsafeCharacter(name, codePage)) return false;
+  if (HasUnsafeCharacter(name)) return false;
   std::size_t start = 0;
   while (start <= name.size()) {
     std::size_t end = start;
@@ -82,6 +76,16 @@ bool IsSafeEntryName(std::string_view name, int codePage) {
     start = end + 1;
   }
   return true;
+}
+
+bool IsSafeUnicodeEntryName(std::string_view name) {
+  // UTF-8 through and through, and no character that hides or reorders what a person is
+  // shown of the name.
+  for (std::size_t pos = 0; pos < name.size();) {
+    const auto code = NextCodePoint(name, pos);
+    if (!code || IsHiddenControlCharacter(*code)) return false;
+  }
+  return IsSafeEntryName(name, Utf8CodePage);
 }
 
 }  // namespace lzsfx

@@ -23,13 +23,16 @@ namespace lzsfx {
 //    LPT1-LPT9 and COM/LPT with a superscript 1, 2 or 3 where codePage has them (B9, B2,
 //    B3 in code page 1252; in 1250 the same bytes are letters), in any letter case, alone
 //    or before an extension, also with trailing blanks.
-// With codePage Utf8CodePage (names of the name table) the name must also be valid UTF-8
-// without C1 controls and the marks, embeddings and isolates that reorder text
-// (IsHiddenControlCharacter), and the superscript port digits are U+00B9, U+00B2, U+00B3.
+// With codePage Utf8CodePage the superscript port digits are U+00B9, U+00B2, U+00B3.
 // Kept: the empty Name, empty components (a leading '\' is part of the format, a trailing
 // '\' names a directory, doubled separators collapse) and "." components, which Windows
 // drops; none of them reaches outside the destination.
 // codePage is the one the Name's bytes are in: the system's, or the builder's target.
 bool IsSafeEntryName(std::string_view name, int codePage = AnsiCodePage());
+
+// A name of the name table (name_table.h) and of the builder: IsSafeEntryName in UTF-8, and
+// valid UTF-8 without C1 controls or the marks, embeddings, overrides and isolates that
+// reorder text (IsHiddenControlCharacter), which would show a person another name.
+bool IsSafeUnicodeEntryName(std::string_view name);
 
 }  // namespace lzsfx

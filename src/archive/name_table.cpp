@@ -104,7 +104,7 @@ NameTableStatus ReadNameTable(CatalogSource& source, std::int64_t position, std:
         name += static_cast<char>(byte);
         continue;
       }
-      if (index == entryCount || !IsSafeEntryName(name, Utf8CodePage)) return false;
+      if (index == entryCount || !IsSafeUnicodeEntryName(name)) return false;
       sink(index++, name);
       name.clear();
     }

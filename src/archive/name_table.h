@@ -20,7 +20,7 @@
 // Contract for hostile input: the reader reads through a CatalogSource in fixed chunks,
 // takes no name before the table's CRC and its count have been checked, allocates no more
 // than one name at a time (never beyond the file's size), and hands out only names that
-// IsSafeEntryName accepts as UTF-8.
+// IsSafeUnicodeEntryName accepts.
 #pragma once
 
 #include <array>
@@ -62,7 +62,7 @@ using NameSink = FunctionRef<void(std::int32_t index, std::string_view name)>;
 
 // Reads the table at position (the end of a Valid integrity record) of a catalog with
 // entryCount entries and hands each name to sink, in catalog order, once the whole table
-// has been checked; a name that IsSafeEntryName refuses as UTF-8 makes the table damaged
+// has been checked; a name that IsSafeUnicodeEntryName refuses makes the table damaged
 // (names before it have been handed out).
 NameTableStatus ReadNameTable(CatalogSource& source, std::int64_t position, std::int32_t entryCount,
                               const NameSink& sink);

@@ -1,5 +1,7 @@
 // Module, directories, locale, string resources, profile files, message boxes and the
-// launch of a command: the rest of the platform seam. Texts are in the ANSI code page.
+// launch of a command: the rest of the platform seam. Texts are in the core's code page:
+// the system's ANSI code page, or UTF-8 once the installer's name table set it so
+// (AnsiCodePage() == Utf8CodePage); buffer sizes count characters of the system's calls.
 #pragma once
 
 #include <cstddef>
@@ -67,7 +69,8 @@ inline constexpr int IdNo = 7;
 // MessageBoxA with no owner window. 0 when the box could not be shown.
 int ShowMessageBox(std::string_view text, std::string_view caption, unsigned style);
 
-// WinExec(commandLine, SW_SHOWNORMAL): starts the command without waiting for it.
+// Starts the command without waiting for it, its window shown normally (as WinExec(commandLine,
+// SW_SHOWNORMAL) does; CreateProcessW, which takes a command line in any script).
 // True when it was started.
 bool LaunchCommand(std::string_view commandLine);
 

@@ -33,10 +33,9 @@ bool IsUtf8(std::string_view text) { return Utf8ToCodePage(text, Utf8CodePage).h
 // A file's own name as the file system gives it, in UTF-8. A name that is not valid in the
 // system's encoding (bytes that are no UTF-8 on POSIX, an unpaired surrogate on Windows)
 // has no faithful UTF-8 form, so it is refused rather than stored changed.
-std::string FileNameOf(const fs::path& path) {
-  const fs::path fileName = path.filename();
-  const auto& native = fileName.native();
-  if constexpr (sizeof(fs::path::value_type) == sizeof(char16_t)) {
+template <class NativeText>
+std::string Utf8FileName(const fs::path& path, const NativeText& native) {
+  if constexpr (sizeof(typename NativeText::value_type) == sizeof(char16_t)) {
     const std::u16string_view units(reinterpret_cast<const char16_t*>(native.data()), native.size());
     if (!IsWellFormedUtf16(units)) Fail(path, "the file name is not valid UTF-16 and cannot be stored; rename the file");
     return Utf8FromUtf16(units);
@@ -44,6 +43,11 @@ std::string FileNameOf(const fs::path& path) {
     if (!IsUtf8(native)) Fail(path, "the file name is not valid UTF-8 and cannot be stored; rename the file");
     return std::string(native);
   }
+}
+
+std::string FileNameOf(const fs::path& path) {
+  const fs::path fileName = path.filename();
+  return Utf8FileName(path, fileName.native());
 }
 
 std::int32_t AttributesOf(const fs::file_status& status) {
@@ -351,7 +355,7 @@ std::string StoredName(const std::string& utf8Name) {
   std::string name = utf8Name;
   std::replace(name.begin(), name.end(), '/', '\\');
   if (!IsUtf8(name)) throw ToolError("the name " + utf8Name + " is not valid UTF-8");
-  if (!IsSafeEntryName(name, Utf8CodePage)) throw ToolError("the name " + utf8Name + " is not allowed in an archive (the stub would refuse it)");
+  if (!IsSafeUnicodeEntryName(name)) throw ToolError("the name " + utf8Name + " is not allowed in an archive (the stub would refuse it)");
   return name;
 }
 
