@@ -17,7 +17,7 @@ namespace lzsfx::platform {
 // A core text as a NUL-terminated wide string on the stack. A text that does not convert
 // or does not fit becomes empty, so that the call fails rather than act on a cut name.
 struct WideText {
-  static constexpr int Capacity = 2048;  // UTF-16 units, the NUL included
+  static constexpr int Capacity = 1024;  // UTF-16 units, the NUL included
   explicit WideText(std::string_view text);
   wchar_t text[Capacity];
 };
