@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "archive/archive_bytes.h"
 #include "common/crc32.h"
 
 namespace lzsfx {
@@ -16,23 +17,6 @@ constexpr std::size_t CatalogCrcOffset = 16;
 constexpr std::size_t TolerableMagicDamage = 2;  // bytes of the magic that may differ in a damaged record
 constexpr std::uint32_t ReadChunk = 1024;        // bytes per read while a CRC is taken over the file
 constexpr int SizeBits = 31;                     // value bits of a stored size
-
-void StoreLittleEndian(std::uint32_t value, std::uint8_t* out) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-std::uint32_t LoadLittleEndian(const std::uint8_t* bytes) {
-  return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-         std::uint32_t{bytes[3]} << 24;
-}
-
-// Reads count bytes at position; false when any of them lies outside the file or the
-// positions a 32-bit seek reaches.
-bool ReadAt(CatalogSource& source, std::int64_t position, std::uint8_t* buffer, std::uint32_t count) {
-  if (position < 0 || position > std::numeric_limits<std::int32_t>::max()) return false;
-  source.SeekTo(static_cast<std::int32_t>(position));
-  return source.Position() == position && source.ReadExactly(buffer, count);
-}
 
 // The CRC of the bytes from..to - 1 of the file; false when they cannot all be read.
 bool CrcOfFileBytes(CatalogSource& source, std::int64_t from, std::int64_t to, std::uint32_t& crc) {

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <limits>
 
+#include "archive/archive_bytes.h"
 #include "archive/entry_name.h"
 #include "common/code_page.h"
 #include "common/crc32.h"
@@ -16,23 +17,6 @@ constexpr std::size_t VersionOffset = 8;
 constexpr std::size_t CountOffset = 12;
 constexpr std::size_t LengthOffset = 16;
 constexpr std::uint32_t ReadChunk = 512;  // bytes per read while the table is taken in
-
-void StoreLittleEndian(std::uint32_t value, std::uint8_t* out) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-std::uint32_t LoadLittleEndian(const std::uint8_t* bytes) {
-  return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-         std::uint32_t{bytes[3]} << 24;
-}
-
-// Reads count bytes at position; false when any of them lies outside the file or the
-// positions a 32-bit seek reaches.
-bool ReadAt(CatalogSource& source, std::int64_t position, std::uint8_t* buffer, std::uint32_t count) {
-  if (position < 0 || position > std::numeric_limits<std::int32_t>::max()) return false;
-  source.SeekTo(static_cast<std::int32_t>(position));
-  return source.Position() == position && source.ReadExactly(buffer, count);
-}
 
 // Hands the bytes from..to - 1 of the file to take, a chunk at a time; false when they
 // cannot all be read or take says stop.
