@@ -5,7 +5,7 @@
 #   - the stub's exit code is the probe's;
 #   - with Subfolder the probe saw a folder of the run's own below the temporary folder, one
 #     that was not there before (a folder planted with the same prefix is left as it was);
-#   - nothing that the run extracted remains, its own folder included;
+#   - nothing that the run extracted remains, its own folder and a read-only file included;
 #   - a file and a folder planted in the temporary folder beforehand are untouched.
 # Usage: cleanup_test.sh STUB_EXE FIXTURE_EXE PROBE_EXE
 # Exit 77 (skipped) without a display, or where the stub cannot run.
@@ -54,8 +54,9 @@ run_case() {
   else
     [ "$folder" = "$expected_folder" ] || fail "$kind: <ED> is $folder, not $expected_folder"
   fi
-  # The probe found <ED> a folder and both files in it (attributes and a date, not "missing").
-  [ "$(sed -n '2s/ .*//p;3,4s/ .*//p' "$work/$kind.rec" | tr '\n' ' ')" = "10 20 20 " ] ||
+  # The probe found <ED> a folder and both files in it (attributes and a date, not "missing"),
+  # SUB\DATA.TXT read-only.
+  [ "$(sed -n '2s/ .*//p;3,4s/ .*//p' "$work/$kind.rec" | tr '\n' ' ')" = "10 21 20 " ] ||
     fail "$kind: the program did not find its folder with the extracted files"
 
   # Nothing extracted remains; the planted things do, as they were.

@@ -4,7 +4,8 @@
 // four placeholders; "overwrite": OverWrite=0 and a file that the script places first;
 // "bad-offset": the "run" file with an archive offset text that does not convert;
 // "cleanup": Subfolder, Wait and Cleanup, the probe ending with exit code 7 after recording
-// <ED> and what it finds there into <TD>CLEANUP.REC; "cleanup-loose": the same without Subfolder.
+// <ED> and what it finds there into <TD>CLEANUP.REC (SUB\DATA.TXT read-only, which cleanup
+// removes all the same); "cleanup-loose": the same without Subfolder.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -46,7 +47,7 @@ Fixture OverwriteFixture(const std::string& probe) {
 
 Fixture CleanupFixture(const std::string& probe, bool subfolder) {
   Fixture fixture;
-  fixture.Files = {{"SUB\\DATA.TXT", "data"}, {"DATA.TXT", "data"}, {"probe.exe", probe}};
+  fixture.Files = {{"SUB\\DATA.TXT", "data", ReadOnlyArchive}, {"DATA.TXT", "data"}, {"probe.exe", probe}};
   std::vector<std::string> lines = {"Wait=1", "Cleanup=1", "Executable=probe.exe",
                                     "Parameters=exit 7 <TD>CLEANUP.REC <ED> SUB\\DATA.TXT DATA.TXT"};
   if (subfolder) lines.insert(lines.begin(), "Subfolder=1");

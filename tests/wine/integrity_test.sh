@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The integrity record and the cancel button with the Windows stub under wine on a
 # virtual display; the installers are built by the Windows tool (with the record):
-#   1. single bit flips in the catalog, a stream and the record: each run ends in the
-#      failure report or the bad-archive box, with exit code 1, and starts nothing;
+#   1. single bit flips in the catalog, a stream and the record, a tail zero-filled (as a
+#      download manager leaves a file whose last segment never came) and a tail cut off: each
+#      run ends in the failure report or the bad-archive box, with exit code 1, and starts nothing;
 #   2. a click on the progress window's cancel button in the middle of a large entry:
 #      exit code 2, the interrupted file gone, the earlier one intact, nothing after it
 #      written, nothing started;
@@ -84,6 +85,16 @@ for case in "catalog:$((archive + (data - archive) / 2)):3" "stream:$((data + 10
   IFS=: read -r name position bit <<<"$case"
   flip setup.exe "$position" "$bit" "flip-$name.exe"
   expect_refused "flip-$name.exe" "flip in the $name"
+done
+# The record and the end of the last stream gone: the installer announces its record, so a
+# tail that no longer holds one is damage, not an installer without a record.
+size=$(stat -c %s setup.exe)
+cp setup.exe zero-tail.exe
+dd if=/dev/zero of=zero-tail.exe bs=1 seek=$((record - 100)) count=$((size - record + 100)) conv=notrunc 2>/dev/null
+head -c $((record - 100)) setup.exe >cut-tail.exe
+for name in zero-tail cut-tail; do
+  lzsfx test -q $name.exe >/dev/null 2>&1 && fail "$name: lzsfx test passed it"
+  expect_refused $name.exe "$name"
 done
 
 # --- 2. The cancel button, mid-entry -------------------------------------------------------
