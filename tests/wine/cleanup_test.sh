@@ -5,6 +5,7 @@
 #   - the stub's exit code is the probe's;
 #   - with Subfolder the probe saw a folder of the run's own below the temporary folder, one
 #     that was not there before (a folder planted with the same prefix is left as it was);
+#   - the probe could not rename <ED> away: the stub holds it from creation to cleanup;
 #   - nothing that the run extracted remains, its own folder and a read-only file included;
 #   - a file and a folder planted in the temporary folder beforehand are untouched.
 # Usage: cleanup_test.sh STUB_EXE FIXTURE_EXE PROBE_EXE
@@ -44,8 +45,8 @@ run_case() {
   fi
   tr -d '\r' <"$unix_temp/CLEANUP.REC" >"$work/$kind.rec"
   echo "$kind record:"; cat "$work/$kind.rec"
-  # The command line ends in: exit 7 <TD>CLEANUP.REC <ED> SUB\DATA.TXT DATA.TXT
-  local folder; folder=$(head -n1 "$work/$kind.rec" | awk '{ print $(NF-2) }')
+  # The command line ends in: exit 7 <TD>CLEANUP.REC <ED> SUB\DATA.TXT DATA.TXT !
+  local folder; folder=$(head -n1 "$work/$kind.rec" | awk '{ print $(NF-3) }')
   if [ "$expected_folder" = own ]; then
     local name=${folder:${#tempdir}}
     [ "${folder:0:${#tempdir}}" = "$tempdir" ] && [[ $name =~ ^lzsfx-[0-9a-f]{8}\\$ ]] ||
@@ -58,6 +59,8 @@ run_case() {
   # SUB\DATA.TXT read-only.
   [ "$(sed -n '2s/ .*//p;3,4s/ .*//p' "$work/$kind.rec" | tr '\n' ' ')" = "10 21 20 " ] ||
     fail "$kind: the program did not find its folder with the extracted files"
+  # Nobody renames the run's folder away while the stub waits for its program.
+  [ "$(sed -n 5p "$work/$kind.rec")" = held ] || fail "$kind: <ED> could be renamed during the run"
 
   # Nothing extracted remains; the planted things do, as they were.
   for name in DATA.TXT SUB probe.exe SETUP.INI; do

@@ -49,7 +49,7 @@ Fixture CleanupFixture(const std::string& probe, bool subfolder) {
   Fixture fixture;
   fixture.Files = {{"SUB\\DATA.TXT", "data", ReadOnlyArchive}, {"DATA.TXT", "data"}, {"probe.exe", probe}};
   std::vector<std::string> lines = {"Wait=1", "Cleanup=1", "Executable=probe.exe",
-                                    "Parameters=exit 7 <TD>CLEANUP.REC <ED> SUB\\DATA.TXT DATA.TXT"};
+                                    "Parameters=exit 7 <TD>CLEANUP.REC <ED> SUB\\DATA.TXT DATA.TXT !"};
   if (subfolder) lines.insert(lines.begin(), "Subfolder=1");
   fixture.ConfigText = ConfigText(lines);
   return fixture;

@@ -2,7 +2,9 @@
 //   wine_probe record OUT FILE...   (started by the stub from its archive) writes its own
 //                                   command line, then per FILE one line "attributes
 //                                   last-write-time" (hex, local YYYY-MM-DD hh:mm:ss);
-//                                   relative paths are taken from the probe's directory
+//                                   relative paths are taken from the probe's directory;
+//                                   for a FILE "!" the line says whether the probe's own folder
+//                                   could be renamed ("moved", and it is moved back) or not ("held")
 //   wine_probe exit CODE OUT FILE...  records as above, then ends with exit code CODE
 //   wine_probe tempdir              prints GetTempPathA
 //   wine_probe readbox CAPTION OUT  waits for a top-level window with that caption, writes
@@ -48,14 +50,29 @@ std::string DescribeFile(const char* path) {
   return line;
 }
 
+// Whether another program can rename the folder away: the stub holds its run's folders
+// open against that from creation to cleanup.
+std::string DescribeHold(std::string folder) {
+  while (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
+  const std::string away = folder + ".moved";
+  // The probe's own current directory would hold it too.
+  SetCurrentDirectoryA("C:\\");
+  const bool moved = MoveFileA(folder.c_str(), away.c_str());
+  if (moved) MoveFileA(away.c_str(), folder.c_str());
+  SetCurrentDirectoryA(folder.c_str());
+  return moved ? "moved" : "held";
+}
+
 // Writes the command line and a description of each file to out.
 void Record(const char* out, int fileCount, char** files) {
   char self[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, self, sizeof self);
   std::string directory(self);
-  SetCurrentDirectoryA(directory.substr(0, directory.rfind('\\') + 1).c_str());
+  directory.erase(directory.rfind('\\') + 1);
+  SetCurrentDirectoryA(directory.c_str());
   std::string text = std::string(GetCommandLineA()) + "\n";
-  for (int i = 0; i < fileCount; ++i) text += DescribeFile(files[i]) + "\n";
+  for (int i = 0; i < fileCount; ++i)
+    text += (std::string(files[i]) == "!" ? DescribeHold(directory) : DescribeFile(files[i])) + "\n";
   WriteAtomically(out, text);
 }
 

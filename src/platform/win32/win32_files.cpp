@@ -18,6 +18,9 @@ namespace {
 Text WriteRoot;  // with its trailing '\'; empty when none is set
 Text WriteRootFinalPath;  // what the root resolves to, without a trailing '\'; empty when unknown
 HANDLE WriteRootFolder = INVALID_HANDLE_VALUE;  // held while it is the root
+// The folders the run made below the root, held like it (newest last, as raw handle bytes):
+// cleanup removes them newest first, each let go just before.
+Text HeldFolders;
 
 // GetFinalPathNameByHandleA, looked up at run time: systems older than Vista have none.
 using FinalPathGetter = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
@@ -160,9 +163,26 @@ bool SetAttributes(std::string_view path, std::uint32_t attributes) {
   return MayChangeInPlace(text) && SetFileAttributesA(text.c_str(), attributes);
 }
 
+HANDLE HoldFolder(const Text& path, DWORD flags) {
+  // Its share mode binds others only while it is held with a data access (listing).
+  return OpenName(path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, flags);
+}
+
+void ReleaseNewestFolder() {
+  if (HeldFolders.size() < sizeof(HANDLE)) return;
+  HANDLE held;
+  const std::size_t newest = HeldFolders.size() - sizeof held;
+  CopyMemory(&held, HeldFolders.data() + newest, sizeof held);
+  CloseHandle(held);  // fails harmlessly for a folder that could not be held
+  HeldFolders.resize(newest);
+}
+
 bool NewDirectory(std::string_view path) {
   const Text text(path);
-  return PlaceOf(text) != Placement::Refused && CreateDirectoryA(text.c_str(), nullptr);
+  if (PlaceOf(text) == Placement::Refused || !CreateDirectoryA(text.c_str(), nullptr)) return false;
+  const HANDLE held = HoldFolder(text, FILE_FLAG_OPEN_REPARSE_POINT);
+  HeldFolders.append(std::string_view(reinterpret_cast<const char*>(&held), sizeof held));
+  return true;
 }
 
 // A reparse point is deleted itself, whatever it leads to; a name that resolves elsewhere
@@ -177,6 +197,7 @@ bool RemoveFile(std::string_view path) {
 // A reparse point in the folder's place is removed itself, never what it leads to.
 bool RemoveEmptyDirectory(std::string_view path) {
   const Text text(path);
+  ReleaseNewestFolder();
   return PlaceOf(text) != Placement::Refused && RemoveDirectoryA(text.c_str());
 }
 
@@ -195,6 +216,7 @@ bool SetWriteRoot(std::string_view directory) {
   Text root(directory);
   if (!root.empty() && root.back() != '\\') root += '\\';
   if (WriteRootFolder != INVALID_HANDLE_VALUE && root == WriteRoot) return true;
+  while (!HeldFolders.empty()) ReleaseNewestFolder();
   CloseHandle(WriteRootFolder);  // fails harmlessly when none is held
   WriteRootFolder = INVALID_HANDLE_VALUE;
   WriteRoot = root;
@@ -205,8 +227,7 @@ bool SetWriteRoot(std::string_view directory) {
   if (const HMODULE kernel = GetModuleHandleA("kernel32.dll")) {
     GetFinalPath = reinterpret_cast<FinalPathGetter>(reinterpret_cast<void (*)()>(GetProcAddress(kernel, "GetFinalPathNameByHandleA")));
   }
-  // Its share mode binds others only while it is held with a data access (listing).
-  WriteRootFolder = OpenName(WriteRoot, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, 0);
+  WriteRootFolder = HoldFolder(WriteRoot, 0);
   // The root itself as the system names it, links included.
   if (FinalPath(WriteRootFolder, WriteRootFinalPath) != Resolution::Resolved) WriteRootFinalPath = Text();
   while (!WriteRootFinalPath.empty() && WriteRootFinalPath.back() == '\\') WriteRootFinalPath.pop_back();
