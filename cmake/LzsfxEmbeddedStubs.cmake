@@ -1,6 +1,6 @@
 # Stub programs built into the tool: each becomes a generated source that holds its bytes
 # (cmake/EmbedFile.cmake) and a compile definition LZSFX_EMBEDDED_<NAME> that tells
-# tools/lzsfx/embedded_stubs.cpp it is there.
+# tools/lzsfx/build/embedded_stubs.cpp it is there.
 include(ExternalProject)
 
 # Sub-builds of the Windows stubs cost a few minutes on the first build; sanitizer and

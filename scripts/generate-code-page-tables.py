@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes src/common/code_page_tables.inc: the upper halves (0x80-0xFF) of the Windows
 single-byte code pages as Unicode, the bytes of their superscript digits, and the plain letters that stand in for the accented
-Latin letters a code page lacks; and tools/lzsfx/upper_case_pairs.inc: the letters of the
+Latin letters a code page lacks; and tools/lzsfx/build/upper_case_pairs.inc: the letters of the
 Basic Multilingual Plane with a one-letter upper case, as Windows compares file names.
 Run it again only to add a code page."""
 import pathlib
@@ -68,7 +68,7 @@ def write_upper_case_pairs(root):
     out.append("// Letters of the Basic Multilingual Plane and their upper case, sorted by letter.")
     out += pair_array("struct { char16_t letter; char16_t upper; } UpperCasePairs[]", upper_case_pairs(),
                       lambda u: f"0x{u:04X}")
-    (root / "tools/lzsfx/upper_case_pairs.inc").write_text("\n".join(out) + "\n")
+    (root / "tools/lzsfx/build/upper_case_pairs.inc").write_text("\n".join(out) + "\n")
 
 
 def main():

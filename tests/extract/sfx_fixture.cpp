@@ -4,7 +4,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "stub_image.h"
+#include "image/stub_image.h"
 
 namespace lzsfx::test_fixture {
 

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "installer_builder.h"
-#include "installer_reader.h"
-#include "tool_error.h"
+#include "build/installer_builder.h"
+#include "files/tool_error.h"
+#include "read/installer_reader.h"
 
 namespace lzsfx::fuzzing {
 namespace {

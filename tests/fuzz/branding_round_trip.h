@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "installer_branding.h"
+#include "branding/installer_branding.h"
 
 namespace lzsfx::fuzzing {
 

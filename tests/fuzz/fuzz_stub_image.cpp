@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "stub_image.h"
+#include "image/stub_image.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "installer_branding.h"
-#include "pe_resources.h"
-#include "stub_image.h"
+#include "branding/installer_branding.h"
+#include "files/tool_files.h"
+#include "image/pe_resources.h"
+#include "image/stub_image.h"
 #include "tool/synthetic_stubs.h"
-#include "tool_files.h"
 
 namespace lzsfx::tool {
 namespace {

@@ -1,0 +1,379 @@
+#include "build/input_tree.h"
+
+#include <algorithm>
+#include <map>
+#include <cstdio>
+#include <optional>
+#include <system_error>
+
+#include "archive/catalog_format.h"
+#include "archive/entry_name.h"
+#include "common/ascii_text.h"
+#include "common/code_page.h"
+#include "common/crc32.h"
+#include "common/utf16_text.h"
+#include "files/file_date.h"
+#include "files/interruption.h"
+#include "files/tool_files.h"
+#include "platform/files.h"
+
+namespace lzsfx::tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+#include "build/upper_case_pairs.inc"
+
+void Fail(const fs::path& path, const std::string& problem) {
+  throw ToolError(Utf8FromPath(path) + ": " + problem);
+}
+
+bool IsUtf8(std::string_view text) { return Utf8ToCodePage(text, Utf8CodePage).has_value(); }
+
+// A file's own name as the file system gives it, in UTF-8. A name that is not valid in the
+// system's encoding (bytes that are no UTF-8 on POSIX, an unpaired surrogate on Windows)
+// has no faithful UTF-8 form, so it is refused rather than stored changed.
+template <class NativeText>
+std::string Utf8FileName(const fs::path& path, const NativeText& native) {
+  if constexpr (sizeof(typename NativeText::value_type) == sizeof(char16_t)) {
+    const std::u16string_view units(reinterpret_cast<const char16_t*>(native.data()), native.size());
+    if (!IsWellFormedUtf16(units)) Fail(path, "the file name is not valid UTF-16 and cannot be stored; rename the file");
+    return Utf8FromUtf16(units);
+  } else {
+    if (!IsUtf8(native)) Fail(path, "the file name is not valid UTF-8 and cannot be stored; rename the file");
+    return std::string(native);
+  }
+}
+
+std::string FileNameOf(const fs::path& path) {
+  const fs::path fileName = path.filename();
+  return Utf8FileName(path, fileName.native());
+}
+
+std::int32_t AttributesOf(const fs::file_status& status) {
+  const bool writable = (status.permissions() & fs::perms::owner_write) != fs::perms::none;
+  return static_cast<std::int32_t>(writable ? platform::AttributeArchive : platform::AttributeReadOnly);
+}
+
+// Whether path lies inside folder (both canonical).
+bool IsInside(const fs::path& path, const fs::path& folder) {
+  const auto [end, unused] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+  return end == folder.end();
+}
+
+class Collector {
+ public:
+  Collector(int codePage, const InputRules& rules) : codePage_(codePage), rules_(rules) {}
+
+  void AddInput(const std::string& input) {
+    const fs::path path = PathFromArgument(input);
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (error || !fs::exists(status)) Fail(path, "no such file or folder");
+    if (fs::is_directory(status)) {
+      inputFolder_ = fs::canonical(path, error);
+      if (error) Fail(path, "cannot read the folder: " + error.message());
+      walked_.clear();
+      walked_.push_back(inputFolder_);
+      AddFolderContents(path, "");
+    } else {
+      if (IsOutput(path)) Fail(path, "is the output itself");
+      AddFile(path, status, FileNameOf(path));  // stored under its own name
+    }
+  }
+
+  std::vector<InputItem> Take() {
+    RefuseLinks();
+    RefuseFilesThatAreFolders();
+    std::vector<InputItem> items;
+    for (auto& [key, item] : items_) items.push_back(std::move(item));
+    std::sort(items.begin(), items.end(),
+              [](const InputItem& a, const InputItem& b) { return a.unicodeName < b.unicodeName; });
+    AssignClassicNames(items, codePage_);
+    return items;
+  }
+
+ private:
+  // Walks a folder in name order; prefix is the stored Name of the folder with its '\'.
+  void AddFolderContents(const fs::path& folder, const std::string& prefix) {
+    std::vector<fs::directory_entry> children;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+      ThrowIfInterrupted();
+      children.push_back(*it);
+    }
+    if (error) Fail(folder, "cannot read the folder: " + error.message());
+    std::sort(children.begin(), children.end());
+    if (children.empty() && !prefix.empty()) AddEmptyFolder(folder, prefix);
+    for (const fs::directory_entry& child : children) {
+      if (IsOutput(child.path())) {
+        // A previous build, into this folder, is not stored in the next one; any other file
+        // would be replaced by the output while being one of its inputs.
+        if (rules_.outputAmongInputs == OutputAmongInputs::LeaveOut) continue;
+        Fail(child.path(), "the output would replace this file, which the build stores; write the installer elsewhere");
+      }
+      const std::string fileName = FileNameOf(child.path());
+      // '\' separates the components of a stored Name; inside a POSIX file name it would split it.
+      if (fileName.find('\\') != std::string::npos) Fail(child.path(), "a backslash in a file name cannot be stored");
+      const std::string name = prefix + fileName;
+      const fs::file_status link = child.symlink_status(error);
+      if (error) Fail(child.path(), "cannot read: " + error.message());
+      if (fs::is_symlink(link) && !FollowLink(child.path())) continue;
+      const fs::file_status status = child.status(error);
+      if (error) Fail(child.path(), "cannot read: " + error.message());
+      if (fs::is_directory(status)) {
+        if (fs::is_symlink(link)) EnterLinkedFolder(child.path());
+        AddFolderContents(child.path(), name + "\\");
+      } else {
+        AddFile(child.path(), status, name);
+      }
+    }
+  }
+
+  // A link inside an input folder: noted for the refusal, or followed with a warning when
+  // it leads outside the folder. False when it is not followed.
+  bool FollowLink(const fs::path& path) {
+    std::error_code error;
+    const fs::path target = fs::read_symlink(path, error);
+    const std::string shown = Utf8FromPath(path) + " -> " + (error ? "?" : Utf8FromPath(target));
+    if (rules_.links == LinkPolicy::Refuse) {
+      links_.push_back(shown);
+      return false;
+    }
+    const fs::path resolved = fs::canonical(path, error);
+    if (error) Fail(path, "a link that leads nowhere (" + shown + ")");
+    if (!IsInside(resolved, inputFolder_)) rules_.warn(shown + " leads outside the input folder; what it leads to is stored");
+    return true;
+  }
+
+  // Each folder is walked once: a link back to a folder above it would loop, and links to
+  // one folder from many places would multiply the work.
+  void EnterLinkedFolder(const fs::path& path) {
+    std::error_code error;
+    const fs::path resolved = fs::canonical(path, error);
+    if (error) Fail(path, "cannot read: " + error.message());
+    for (const fs::path& walked : walked_) {
+      if (IsInside(walked, resolved) || IsInside(resolved, walked)) {
+        Fail(path, "a link to a folder that is stored already, or that holds it (" + Utf8FromPath(resolved) + ")");
+      }
+    }
+    walked_.push_back(resolved);
+  }
+
+  void RefuseLinks() const {
+    if (links_.empty()) return;
+    std::string list;
+    for (const std::string& link : links_) list += "\n  " + link;
+    throw ToolError("the inputs hold symbolic links, which are not stored (give --follow-links to store what they lead to):" + list);
+  }
+
+  void AddEmptyFolder(const fs::path& folder, const std::string& utf8Name) {
+    InputItem item;
+    item.source = folder;
+    item.unicodeName = NameOf(folder, utf8Name);
+    item.directory = true;
+    item.attributes = static_cast<std::int32_t>(platform::AttributeDirectory);
+    item.date = DateOf(folder);
+    Insert(std::move(item));
+  }
+
+  void AddFile(const fs::path& path, const fs::file_status& status, const std::string& utf8Name) {
+    if (!fs::is_regular_file(status)) Fail(path, "not a regular file");
+    InputItem item;
+    item.source = path;
+    item.unicodeName = NameOf(path, utf8Name);
+    std::error_code error;
+    item.size = fs::file_size(path, error);
+    if (error) Fail(path, "cannot read: " + error.message());
+    if (item.size >= static_cast<std::uint64_t>(MaxProgramFileSize)) Fail(path, "2 GiB or larger; the format holds less");
+    item.attributes = AttributesOf(status);
+    item.date = DateOf(path);
+    Insert(std::move(item));
+  }
+
+  // The stored Name of the input at path; a refusal names the path.
+  std::string NameOf(const fs::path& path, const std::string& utf8Name) {
+    try {
+      return StoredName(utf8Name);
+    } catch (ToolError& error) {
+      error.NameFile(Utf8FromPath(path));
+      throw;
+    }
+  }
+
+  long double DateOf(const fs::path& path) {
+    std::error_code error;
+    const fs::file_time_type time = fs::last_write_time(path, error);
+    if (error) Fail(path, "cannot read its date: " + error.message());
+    const std::optional<long double> days = DayCountFromFileTime(time, rules_.dates);
+    if (!days) Fail(path, "its date cannot be expressed in local time");
+    return *days;
+  }
+
+  // Hard links and other paths to the output count as the output.
+  bool IsOutput(const fs::path& path) const {
+    std::error_code error;
+    return fs::equivalent(path, rules_.output, error) && !error;
+  }
+
+  void Insert(InputItem item) {
+    const auto [it, inserted] = items_.emplace(WindowsNameKey(item.unicodeName, Utf8CodePage), item);
+    if (!inserted) {
+      throw ToolError("two inputs would be one file on Windows: " + it->second.unicodeName + " (" +
+                      Utf8FromPath(it->second.source) + ") and " + item.unicodeName + " (" +
+                      Utf8FromPath(item.source) + ")");
+    }
+  }
+
+  // A file X and a Name below a folder x\ cannot both be made on Windows.
+  void RefuseFilesThatAreFolders() const {
+    for (const auto& [key, item] : items_) {
+      for (std::size_t end = key.find(U'\\'); end != std::u32string::npos; end = key.find(U'\\', end + 1)) {
+        const auto file = items_.find(key.substr(0, end));
+        if (file != items_.end() && !file->second.directory) {
+          throw ToolError(file->second.unicodeName + " (" + Utf8FromPath(file->second.source) +
+                          ") is a file, but on Windows it would be the folder of " + item.unicodeName);
+        }
+      }
+    }
+  }
+
+  int codePage_;
+  const InputRules& rules_;
+  fs::path inputFolder_;           // canonical: the input folder being walked
+  std::vector<fs::path> walked_;   // canonical folders walked below it, links followed
+  std::vector<std::string> links_;  // refused: "path -> target"
+  std::map<std::u32string, InputItem> items_;
+};
+
+char32_t UpperCase(char32_t letter) {
+  if (letter >= 'a' && letter <= 'z') return letter - 'a' + 'A';
+  if (letter < 0x80) return letter;
+  const auto* end = std::end(UpperCasePairs);
+  const auto* pair = std::lower_bound(std::begin(UpperCasePairs), end, letter,
+                                      [](const auto& p, char32_t c) { return p.letter < c; });
+  return pair != end && pair->letter == letter ? pair->upper : letter;
+}
+
+// Classic names for UTF-8 names, one component at a time (AssignClassicNames).
+class ClassicNamer {
+ public:
+  explicit ClassicNamer(int codePage) : codePage_(codePage) {}
+
+  std::string ClassicName(std::string_view unicodeName) {
+    std::string classic;
+    for (std::size_t start = 0; start <= unicodeName.size();) {
+      std::size_t end = unicodeName.find('\\', start);
+      if (end == std::string_view::npos) end = unicodeName.size();
+      const std::string_view path = unicodeName.substr(0, end);
+      const std::string_view component = unicodeName.substr(start, end - start);
+      if (!classic.empty() || start > 0) classic += '\\';
+      classic += component.empty() ? std::string() : ClassicComponent(path, component, classic);
+      start = end + 1;
+    }
+    return classic;
+  }
+
+ private:
+  // The classic form of the last component of path (a UTF-8 path), below parent (classic).
+  std::string ClassicComponent(std::string_view path, std::string_view component, const std::string& parent) {
+    if (const auto known = chosen_.find(std::string(path)); known != chosen_.end()) return known->second;
+    std::optional<std::string> candidate;
+    const bool ascii = std::all_of(component.begin(), component.end(), [](char c) { return c > 0; });
+    if (codePage_ != Utf8CodePage || ascii) {
+      if (const std::optional<Text> converted = Utf8ToCodePage(component, codePage_);
+          converted && IsSafeEntryName(*converted, codePage_)) {
+        candidate = std::string(*converted);
+      }
+    }
+    for (std::uint32_t attempt = 0;; ++attempt) {
+      const std::string name = candidate ? *candidate : StandIn(path, component, attempt);
+      candidate.reset();
+      const auto [owner, inserted] = owners_.emplace(WindowsNameKey(parent + name, codePage_), std::string(path));
+      if (inserted || owner->second == path) {
+        chosen_.emplace(std::string(path), name);
+        return name;
+      }
+    }
+  }
+
+  static std::string StandIn(std::string_view path, std::string_view component, std::uint32_t attempt) {
+    std::string hashed(path);
+    if (attempt > 0) hashed += '\0' + std::to_string(attempt);
+    const std::uint32_t crc = Crc32(std::span(reinterpret_cast<const std::uint8_t*>(hashed.data()), hashed.size()));
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%06X", static_cast<unsigned>(crc & 0xFFFFFF));
+    return std::string("_u") + digits + Extension(component);
+  }
+
+  // ".txt": a dot and 1 to 8 ASCII letters or digits at the end, not the whole component.
+  static std::string Extension(std::string_view component) {
+    constexpr std::size_t MaxExtensionLength = 8;
+    const std::size_t dot = component.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || component.size() - dot - 1 > MaxExtensionLength ||
+        dot + 1 == component.size()) {
+      return {};
+    }
+    const std::string_view extension = component.substr(dot + 1);
+    const bool plain = std::all_of(extension.begin(), extension.end(), [](char c) {
+      return (c >= '0' && c <= '9') || (AsciiUpper(c) >= 'A' && AsciiUpper(c) <= 'Z');
+    });
+    return plain ? "." + std::string(extension) : std::string();
+  }
+
+  int codePage_;
+  std::map<std::string, std::string> chosen_;      // UTF-8 path -> its last component's classic name
+  std::map<std::u32string, std::string> owners_;  // classic path, as Windows compares -> its UTF-8 path
+};
+
+}  // namespace
+
+std::u32string WindowsNameKey(std::string_view name, int codePage) {
+  const std::string utf8(CodePageToUtf8(name, codePage));
+  std::u32string key, component;
+  const auto flush = [&] {
+    const std::size_t kept = component.find_last_not_of(U". ");
+    if (kept != std::u32string::npos) {
+      if (!key.empty()) key += U'\\';
+      key.append(component, 0, kept + 1);
+    }
+    component.clear();
+  };
+  for (std::size_t next = 0; next < utf8.size();) {
+    const std::optional<char32_t> code = NextCodePoint(utf8, next);
+    if (code == U'\\') {
+      flush();
+    } else {
+      component += UpperCase(code.value_or(U'\uFFFD'));
+    }
+  }
+  flush();
+  return key;
+}
+
+std::string StoredName(const std::string& utf8Name) {
+  std::string name = utf8Name;
+  std::replace(name.begin(), name.end(), '/', '\\');
+  if (!IsUtf8(name)) throw ToolError("the name " + utf8Name + " is not valid UTF-8");
+  if (!IsSafeUnicodeEntryName(name)) throw ToolError("the name " + utf8Name + " is not allowed in an archive (the stub would refuse it)");
+  return name;
+}
+
+void AssignClassicNames(std::vector<InputItem>& items, int codePage) {
+  ClassicNamer namer(codePage);
+  for (InputItem& item : items) item.name = namer.ClassicName(item.unicodeName);
+}
+
+bool NeedsNameTable(const std::vector<InputItem>& items, int codePage) {
+  return codePage == Utf8CodePage || std::any_of(items.begin(), items.end(), [&](const InputItem& item) {
+           return CodePageToUtf8(item.name, codePage) != item.unicodeName;
+         });
+}
+
+std::vector<InputItem> CollectInputs(const std::vector<std::string>& inputs, int codePage, const InputRules& rules) {
+  Collector collector(codePage, rules);
+  for (const std::string& input : inputs) collector.AddInput(input);
+  return collector.Take();
+}
+
+}  // namespace lzsfx::tool

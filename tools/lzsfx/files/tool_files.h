@@ -1,0 +1,102 @@
+// Files as the builder sees them: paths given as UTF-8, random access to an
+// input file, and an output that appears under its final name only once it is complete.
+// Portable: std::filesystem and standard streams only.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "files/tool_error.h"
+#include "image/stub_image.h"
+#include "platform/unnamed_file.h"
+
+namespace lzsfx::tool {
+
+// Paths travel through the tool as UTF-8 text (what is printed, and what code pages convert).
+std::filesystem::path PathFromUtf8(std::string_view utf8);
+std::string Utf8FromPath(const std::filesystem::path& path);
+
+// Command-line arguments are in the system's narrow encoding (UTF-8 on POSIX systems, the
+// ANSI code page on Windows): these read them as a path, or as UTF-8 text.
+std::filesystem::path PathFromArgument(const std::string& argument);
+std::string ArgumentToUtf8(const std::string& argument);
+
+// A file opened for reading by position. Throws ToolError when it cannot be opened.
+class InputFile final : public ByteSource {
+ public:
+  explicit InputFile(const std::filesystem::path& path);
+  std::uint64_t Size() const override { return size_; }
+  bool ReadAt(std::uint64_t position, std::span<std::uint8_t> out) const override;
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  mutable std::ifstream stream_;
+  std::uint64_t size_ = 0;
+};
+
+enum class OutputKind { Data, Program };  // a Program becomes executable where that means something
+
+// Where a command's result goes. A new name or a regular file is replaced atomically: the
+// bytes go to a file without a name in its folder where the system can make one
+// (platform/unnamed_file.h), so that nothing is left even after SIGKILL, else to a
+// temporary file beside it; Commit names it and renames it into place, and an output that
+// is never committed (a failure, an exception passing through) is removed. Whatever
+// else the path names (a device such as /dev/null, a FIFO, a link, and "-" for standard
+// output) receives the bytes directly and is never renamed over or removed. A folder is
+// refused. Failures name the path, with the system's reason, never the temporary name.
+class OutputFile {
+ public:
+  OutputFile(std::filesystem::path path, OutputKind kind);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  void Write(std::span<const std::uint8_t> bytes);
+  void Commit();
+  // Where scratch files of the same command belong: beside the output when it is replaced
+  // atomically (the same file system), else the system's temporary folder.
+  const std::filesystem::path& ScratchFolder() const { return scratchFolder_; }
+
+ private:
+  void CommitUnnamed();
+
+  std::filesystem::path path_;
+  std::unique_ptr<platform::UnnamedFile> unnamed_;  // where the system makes one
+  std::filesystem::path temporaryPath_;  // otherwise; empty when the bytes go directly to path_
+  std::filesystem::path scratchFolder_;
+  std::ofstream file_;
+  std::ostream* stream_ = &file_;
+  OutputKind kind_;
+  bool committed_ = false;
+};
+
+// A scratch file in a folder, for reading back what was written. Where the system allows
+// it its name is removed as soon as it is open, so it never outlives the process, however
+// that ends; elsewhere it is removed when this object ends. Failures name the folder, with
+// the system's reason.
+class ScratchFile {
+ public:
+  explicit ScratchFile(const std::filesystem::path& folder);
+  ~ScratchFile();
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+  void Write(std::span<const std::uint8_t> bytes);  // at the end
+  // Exactly out.size() bytes of what was written, from a position counted from the start.
+  void ReadAt(std::uint64_t position, std::span<std::uint8_t> out);
+
+ private:
+  [[noreturn]] void Fail(std::string_view action, int errorNumber) const;
+
+  std::filesystem::path path_;
+  std::filesystem::path folder_;
+  std::fstream stream_;
+  bool named_ = true;
+};
+
+}  // namespace lzsfx::tool
