@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "branding/icon_resource.h"
 #include "branding/installer_branding.h"
+#include "branding/texts_file.h"
+#include "branding/version_resource.h"
 #include "files/tool_files.h"
 #include "image/pe_resources.h"
 #include "image/stub_image.h"

@@ -1,0 +1,87 @@
+#include "commands/lzsfx_commands.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "commands/command_support.h"
+#include "files/stream_codec.h"
+#include "files/tool_files.h"
+
+namespace lzsfx::tool {
+namespace {
+
+const std::vector<OptionDefinition> CodecOptions = {
+    {"input", 'i', true, "FILE", "read from FILE instead of stdin"},
+    {"output", 'o', true, "FILE", "write to FILE instead of stdout"},
+    LevelOption,
+    FastOption,
+    BestOption,
+    HelpOption,
+};
+
+// Binary standard streams: stdio in binary mode where the system distinguishes it. Where it
+// cannot be switched (some Windows run-times) text mode would corrupt the bytes, so the
+// command refuses and asks for -i/-o.
+std::FILE* BinaryStandardStream(std::FILE* stream, const char* mode, const char* option) {
+  std::FILE* reopened = std::freopen(nullptr, mode, stream);
+  if (reopened == nullptr) throw ToolError(std::string("cannot switch the standard stream to binary; use ") + option + " FILE");
+  return reopened;
+}
+
+int RunCodec(const CommandContext& context, bool compress) {
+  const CommandLine line(context.arguments, CodecOptions);
+  const char* usage = compress ? "usage: lzsfx compress [-i FILE] [-o FILE] [--level N]\n\nWrites one raw LZHUF stream of the input.\n"
+                               : "usage: lzsfx decompress [-i FILE] [-o FILE]\n\nDecodes one raw LZHUF stream.\n";
+  if (HandleHelp(line, usage, CodecOptions)) return ExitOk;
+  if (!line.Operands().empty()) throw ToolError("unexpected argument " + line.Operands().front(), ExitKind::Usage);
+  if (!compress && (line.Has("level") || line.Has("fast") || line.Has("best"))) {
+    throw ToolError("decompress takes no level: every level decodes the same way", ExitKind::Usage);
+  }
+  const int level = LevelOf(line);
+
+  std::FILE* in = nullptr;
+  const std::string inputName = line.Has("input") ? ArgumentToUtf8(*line.Value("input")) : "standard input";
+  if (const auto path = line.Value("input")) {
+    in = std::fopen(path->c_str(), "rb");
+    if (in == nullptr) throw FileError(inputName, "open", errno);
+  } else {
+    in = BinaryStandardStream(stdin, "rb", "-i");
+  }
+  std::unique_ptr<OutputFile> file;
+  if (const auto path = line.Value("output")) file = std::make_unique<OutputFile>(PathFromArgument(*path), OutputKind::Data);
+  std::FILE* out = file ? nullptr : BinaryStandardStream(stdout, "wb", "-o");
+
+  const ByteReader reader = [&](std::span<std::uint8_t> buffer) -> std::size_t {
+    const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
+    if (got == 0 && std::ferror(in)) throw FileError(inputName, "read", errno);
+    return got;
+  };
+  const ByteSink sink = [&](std::span<const std::uint8_t> bytes) {
+    if (file) {
+      file->Write(bytes);
+    } else if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
+      throw FileError("standard output", "write", errno);
+    }
+  };
+  try {
+    compress ? EncodeStreamWith(reader, sink, level) : DecodeStreamWith(reader, sink);
+  } catch (...) {
+    if (in != stdin) std::fclose(in);
+    throw;
+  }
+  if (in != stdin) std::fclose(in);
+  if (file) {
+    file->Commit();
+  } else if (std::fflush(out) != 0) {
+    throw FileError("standard output", "write", errno);
+  }
+  return ExitOk;
+}
+
+}  // namespace
+
+int RunCompress(const CommandContext& context) { return RunCodec(context, true); }
+int RunDecompress(const CommandContext& context) { return RunCodec(context, false); }
+
+}  // namespace lzsfx::tool

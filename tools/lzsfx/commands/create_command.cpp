@@ -1,0 +1,190 @@
+#include "commands/lzsfx_commands.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "branding/installer_branding.h"
+#include "branding/version_resource.h"
+#include "build/embedded_stubs.h"
+#include "build/installer_builder.h"
+#include "cli/shown_text.h"
+#include "commands/command_support.h"
+#include "files/file_date.h"
+#include "files/stream_spool.h"
+#include "files/tool_files.h"
+
+namespace lzsfx::tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<OptionDefinition> CreateOptions = {
+    {"output", 'o', true, "OUT", "the installer to write (required)"},
+    {"stub", 0, true, "FILE", "the stub program (default: $LZSFX_STUB, else a built-in one, see --target)"},
+    {"target", 0, true, "NAME", "built-in stub: windows, windows64 or linux (default: windows for OUT.exe, else this system's)"},
+    {"exec", 'e', true, "PATH", "program to start, relative to the destination; must be stored"},
+    {"params", 'p', true, "TEXT", "command-line parameters for it (<AD> <WD> <SD> <TD> are expanded)"},
+    {"allow-missing-exec", 0, false, nullptr, "accept an --exec that is not among the stored files"},
+    {"follow-links", 0, false, nullptr, "store what symbolic links in INPUT folders lead to (refused otherwise)"},
+    {"no-use-dirs", 0, false, nullptr, "UseDirs=0: every file goes directly into the destination"},
+    {"ask-overwrite", 0, false, nullptr, "OverWrite=0: ask before replacing an existing file"},
+    {"no-attributes", 0, false, nullptr, "Attributes=0: do not apply stored attributes"},
+    {"no-file-date", 0, false, nullptr, "FileDate=0: do not apply stored dates"},
+    {"subfolder", 0, false, nullptr, "Subfolder=1: unpack into a new folder of its own (<ED> names it)"},
+    {"wait", 0, false, nullptr, "Wait=1: wait for the program and end with its exit code"},
+    {"cleanup", 0, false, nullptr, "Cleanup=1 (with --wait): remove what was unpacked once the program ends"},
+    {"icon", 0, true, "FILE.ico", "the installer's icon (Windows stub; every image of the file)"},
+    {"version-info", 0, true, "KEY=VALUE", "version information, repeatable (FileVersion, ProductVersion, CompanyName, ...)"},
+    {"execution-level", 0, true, "LEVEL", "asInvoker (default), highestAvailable or requireAdministrator"},
+    {"texts", 0, true, "FILE", "the window's and messages' texts from FILE (see examples/texts-en.txt)"},
+    CodePageOption,
+    LevelOption,
+    FastOption,
+    BestOption,
+    {"jobs", 'j', true, "N", "files compressed at once (default: the processors); same bytes for any N"},
+    {"quiet", 'q', false, nullptr, "no progress and no summary"},
+    HelpOption,
+};
+
+unsigned WorkersOf(const CommandLine& line) {
+  const int workers = line.IntegerValue("jobs", static_cast<int>(StreamSpool::DefaultWorkers()));
+  if (workers < 1) throw ToolError("-j needs a number of at least 1", ExitKind::Usage);
+  return static_cast<unsigned>(workers);
+}
+
+constexpr const char* CreateUsage =
+    "usage: lzsfx create -o OUT [options] INPUT...\n"
+    "\n"
+    "Builds a self-extracting installer: a copy of the stub, the archive offset patched\n"
+    "into it, the files of INPUT compressed and appended, the configuration entry last.\n"
+    "A file INPUT is stored under its own name; a folder INPUT contributes its contents,\n"
+    "stored relative to the folder. Empty folders are kept. Names are stored sorted, so\n"
+    "the same tree always gives the same bytes. The output appears only when complete.\n";
+
+// Whether name ends in ".exe", in any letter case.
+bool HasExeExtension(const fs::path& name) {
+  std::string extension = name.extension().string();
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return extension == ".exe";
+}
+
+std::string EmbeddedTargetNames() {
+  std::string names;
+  for (const EmbeddedStub& stub : EmbeddedStubs()) names += (names.empty() ? "" : ", ") + std::string(stub.target);
+  return names;
+}
+
+// The stub: --stub FILE, --target NAME, $LZSFX_STUB, or the built-in stub that suits the
+// output's name (a Windows stub for NAME.exe, this system's otherwise).
+void ChooseStub(const CommandLine& line, BuildOptions& options) {
+  if (line.Has("stub") && line.Has("target")) throw ToolError("give --stub or --target, not both", ExitKind::Usage);
+  if (line.Has("stub")) {
+    options.stub = PathFromArgument(*line.Value("stub"));
+    options.stubName = Utf8FromPath(options.stub);
+    return;
+  }
+  const char* fromEnvironment = std::getenv("LZSFX_STUB");
+  if (!line.Has("target") && fromEnvironment && *fromEnvironment) {
+    options.stub = PathFromArgument(fromEnvironment);
+    options.stubName = Utf8FromPath(options.stub) + " (from LZSFX_STUB)";
+    return;
+  }
+  std::string target;
+  if (line.Has("target")) {
+    target = *line.Value("target");
+    if (target != "windows" && target != "windows64" && target != "linux") {
+      throw ToolError("--target is windows, windows64 or linux, not \"" + target + "\"", ExitKind::Usage);
+    }
+  } else {
+    target = HasExeExtension(options.output) && FindEmbeddedStub("windows") ? "windows" : NativeStubTarget();
+    if (HasExeExtension(options.output) && target == "linux") {
+      throw ToolError("this lzsfx has no Windows stub built in (it was built without mingw-w64); name one with "
+                      "--stub FILE, or give --target linux for a Linux installer");
+    }
+  }
+  const EmbeddedStub* stub = FindEmbeddedStub(target);
+  if (stub == nullptr) {
+    throw ToolError("this lzsfx has no " + target + " stub built in (it has: " + EmbeddedTargetNames() +
+                    "); name one with --stub FILE");
+  }
+  options.stubBytes = stub->bytes;
+  options.stubName = "the built-in " + std::string(stub->description) + " stub";
+}
+
+// A Windows program needs the .exe name to start by a double click, and a Linux one
+// would be taken for a Windows program with it.
+void WarnOfStubAndName(const BuildOptions& options, ImageFormat format) {
+  const bool windows = format == ImageFormat::Pe32 || format == ImageFormat::Pe32Plus;
+  const bool exe = HasExeExtension(options.output);
+  if (windows && !exe) {
+    std::fprintf(stderr, "lzsfx: warning: %s is a Windows program, but its name does not end in .exe\n",
+                 ShowableText(Utf8FromPath(options.output)).c_str());
+  } else if (!windows && exe) {
+    std::fprintf(stderr, "lzsfx: warning: %s ends in .exe, but it is a Linux program (%s)\n",
+                 ShowableText(Utf8FromPath(options.output)).c_str(), ShowableText(options.stubName).c_str());
+  }
+}
+
+}  // namespace
+
+int RunCreate(const CommandContext& context) {
+  const CommandLine line(context.arguments, CreateOptions);
+  if (HandleHelp(line, CreateUsage, CreateOptions)) return ExitOk;
+  BuildOptions options;
+  const std::optional<std::string> output = line.Value("output");
+  if (!output || output->empty()) throw ToolError("-o OUT is required", ExitKind::Usage);
+  if (line.Operands().empty()) throw ToolError("no INPUT files or folders given", ExitKind::Usage);
+  options.output = PathFromArgument(*output);
+  options.inputs = line.Operands();
+  ChooseStub(line, options);
+  if (const auto exec = line.Value("exec")) options.executable = ArgumentToUtf8(*exec);
+  if (const auto params = line.Value("params")) options.parameters = ArgumentToUtf8(*params);
+  options.allowMissingExecutable = line.Has("allow-missing-exec");
+  options.links = line.Has("follow-links") ? LinkPolicy::Follow : LinkPolicy::Refuse;
+  options.useDirs = !line.Has("no-use-dirs");
+  options.overWrite = !line.Has("ask-overwrite");
+  options.attributes = !line.Has("no-attributes");
+  options.fileDate = !line.Has("no-file-date");
+  options.subfolder = line.Has("subfolder");
+  options.wait = line.Has("wait");
+  options.cleanup = line.Has("cleanup");
+  options.codePage = CodePageOf(line);
+  options.dates = DatePolicy::FromEnvironment();
+  options.quiet = line.Has("quiet");
+  if (const auto icon = line.Value("icon")) options.branding.icon = PathFromArgument(*icon);
+  for (const std::string& argument : line.AllValues("version-info")) {
+    auto pair = ParseVersionInfoArgument(ArgumentToUtf8(argument));
+    std::erase_if(options.branding.versionInfo, [&](const auto& given) { return given.first == pair.first; });
+    options.branding.versionInfo.push_back(std::move(pair));
+  }
+  if (const auto level = line.Value("execution-level")) {
+    options.branding.executionLevel = ParseExecutionLevel(*level);
+    if (!options.branding.executionLevel) {
+      throw ToolError("--execution-level must be asInvoker, highestAvailable or requireAdministrator", ExitKind::Usage);
+    }
+  }
+  if (const auto texts = line.Value("texts")) options.branding.texts = PathFromArgument(*texts);
+  options.level = LevelOf(line);
+  options.workers = WorkersOf(line);
+  options.warn = [](const std::string& warning) {
+    std::fprintf(stderr, "lzsfx: warning: %s\n", ShowableMessage(warning).c_str());
+  };
+
+  const BuildSummary summary = BuildInstaller(options);
+  WarnOfStubAndName(options, summary.stubFormat);
+  if (!options.quiet) {
+    const double ratio = summary.originalBytes ? 100.0 * static_cast<double>(summary.compressedBytes) /
+                                                     static_cast<double>(summary.originalBytes)
+                                               : 0.0;
+    std::printf("%s: %llu entries, %llu bytes compressed to %llu (%.1f%%), stub %llu bytes, %llu bytes in all\n",
+                ShowableText(ArgumentToUtf8(*output)).c_str(), static_cast<unsigned long long>(summary.files),
+                static_cast<unsigned long long>(summary.originalBytes),
+                static_cast<unsigned long long>(summary.compressedBytes), ratio,
+                static_cast<unsigned long long>(summary.stubBytes), static_cast<unsigned long long>(summary.totalBytes));
+    std::printf("stub: %s (%s)\n", ShowableText(options.stubName).c_str(), ImageFormatName(summary.stubFormat));
+  }
+  return ExitOk;
+}
+
+}  // namespace lzsfx::tool

@@ -1,0 +1,60 @@
+#include "commands/lzsfx_commands.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "commands/command_support.h"
+#include "commands/installer_listing.h"
+#include "files/file_date.h"
+#include "files/tool_files.h"
+
+namespace lzsfx::tool {
+namespace {
+
+const std::vector<OptionDefinition> ListOptions = {CodePageOption, JsonOption, HelpOption};
+
+}  // namespace
+
+int RunList(const CommandContext& context) {
+  const CommandLine line(context.arguments, ListOptions);
+  if (HandleHelp(line, "usage: lzsfx list FILE\n\nShows the stub, the configuration entry and a table of the stored files.\n",
+                 ListOptions)) {
+    return ExitOk;
+  }
+  const std::string& file = SingleOperand(line, "FILE");
+  const Installer installer = OpenInstaller(PathFromArgument(file), CodePageOf(line));
+  if (line.Has("json")) {
+    PrintInstallerJson(file, installer);
+    return ExitOk;
+  }
+  std::printf("%s stub, archive at offset %d, data at %d, %zu entries%s\n", ImageFormatName(installer.stub.format),
+              installer.archiveOffset, installer.dataStart, installer.entries.size(),
+              installer.stub.certificateTable.size ? ", signed" : "");
+  std::printf("%s\n", DescribeIntegrityStatus(installer.integrity.Status));
+  if (installer.features != 0) {
+    std::string names;
+    for (const std::string& feature : FeatureNames(installer.features)) names += (names.empty() ? "" : ", ") + feature;
+    std::printf("announces: %s\n", names.c_str());
+  }
+  if (installer.names != NameTableStatus::Absent) std::printf("%s\n", DescribeNameTableStatus(installer.names));
+  PrintResources(installer);
+  if (installer.entries.empty()) return ExitOk;
+  PrintConfiguration(installer);
+  std::printf("\n%10s %10s %6s  %-19s  %-5s  %s\n", "original", "compressed", "ratio", "date", "attr", "name");
+  std::uint64_t original = 0, compressed = 0;
+  for (std::size_t i = 0; i + 1 < installer.entries.size(); ++i) {
+    const CatalogEntry& entry = installer.entries[i];
+    original += static_cast<std::uint64_t>(std::max(entry.OriginalSize, 0));
+    compressed += static_cast<std::uint64_t>(std::max(entry.CompressedSize, 0));
+    const double ratio = entry.OriginalSize > 0 ? 100.0 * entry.CompressedSize / entry.OriginalSize : 0.0;
+    std::printf("%10d %10d %5.1f%%  %-19s  %-5s  %s\n", entry.OriginalSize, entry.CompressedSize, ratio,
+                FormatDayCount(entry.Date).c_str(), AttributeLetters(entry.Attributes).c_str(),
+                DisplayName(installer, entry.Name).c_str());
+  }
+  const double ratio = original ? 100.0 * static_cast<double>(compressed) / static_cast<double>(original) : 0.0;
+  std::printf("%10llu %10llu %5.1f%%  %zu files\n", static_cast<unsigned long long>(original),
+              static_cast<unsigned long long>(compressed), ratio, installer.entries.size() - 1);
+  return ExitOk;
+}
+
+}  // namespace lzsfx::tool

@@ -1,0 +1,74 @@
+#include "commands/lzsfx_commands.h"
+
+#include <cstdio>
+
+#include "cli/shown_text.h"
+#include "commands/command_support.h"
+#include "commands/installer_listing.h"
+#include "files/tool_files.h"
+#include "read/entry_extractor.h"
+
+namespace lzsfx::tool {
+namespace {
+
+const std::vector<OptionDefinition> TestOptions = {
+    CodePageOption, {"quiet", 'q', false, nullptr, "report damaged entries only"}, JsonOption, HelpOption};
+
+}  // namespace
+
+int RunTest(const CommandContext& context) {
+  const CommandLine line(context.arguments, TestOptions);
+  if (HandleHelp(line,
+                 "usage: lzsfx test FILE\n\nDecodes every entry, the configuration entry included, and checks it "
+                 "against the catalog:\nits data must lie inside the file and decode to OriginalSize bytes. With "
+                 "an integrity\nrecord the catalog and every entry must also match their CRC-32.\n",
+                 TestOptions)) {
+    return ExitOk;
+  }
+  const std::string& file = SingleOperand(line, "FILE");
+  const Installer installer = OpenInstaller(PathFromArgument(file), CodePageOf(line));
+  const std::string shownFile = ShowableText(ArgumentToUtf8(file));
+  const bool json = line.Has("json");
+  JsonWriter report;
+  report.BeginObject();
+  FileArgument(report, file).BeginArray("entries");
+  std::size_t damaged = 0;
+  if (IsDamaged(installer.integrity)) {
+    ++damaged;
+    std::fprintf(stderr, "lzsfx: %s: %s\n", shownFile.c_str(), DescribeIntegrityStatus(installer.integrity.Status));
+  }
+  if (installer.names == NameTableStatus::Damaged) {
+    ++damaged;
+    std::fprintf(stderr, "lzsfx: %s: %s\n", file.c_str(), DescribeNameTableStatus(installer.names));
+  }
+  for (std::size_t i = 0; i < installer.entries.size(); ++i) {
+    const std::string name = DisplayName(installer, installer.entries[i].Name);
+    const EntryCheck check = DecodeEntry(installer, i, [](std::span<const std::uint8_t>) {});
+    if (!check.problem.empty()) ++damaged;
+    if (json) {
+      report.BeginObject();
+      StoredName(report, "name", installer, installer.entries[i].Name)
+          .Boolean("ok", check.problem.empty())
+          .String("problem", check.problem)
+          .EndObject();
+    } else if (!check.problem.empty()) {
+      std::fprintf(stderr, "lzsfx: %s: %s: %s\n", shownFile.c_str(), name.c_str(), check.problem.c_str());
+    } else if (!line.Has("quiet")) {
+      std::printf("ok  %s\n", name.c_str());
+    }
+  }
+  if (json) {
+    report.EndArray().Integer("damaged", static_cast<std::int64_t>(damaged)).Boolean("ok", damaged == 0).EndObject();
+    std::fputs(report.Text().c_str(), stdout);
+    return damaged ? ExitFailure : ExitOk;
+  }
+  if (damaged) {
+    std::fprintf(stderr, "lzsfx: %s: damage found in %zu places (%zu entries)\n", shownFile.c_str(), damaged,
+                 installer.entries.size());
+    return ExitFailure;
+  }
+  if (!line.Has("quiet")) std::printf("%s: all %zu entries ok\n", shownFile.c_str(), installer.entries.size());
+  return ExitOk;
+}
+
+}  // namespace lzsfx::tool
