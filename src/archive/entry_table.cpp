@@ -1,5 +1,6 @@
 #include "archive/entry_table.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <new>
@@ -51,6 +52,12 @@ std::int32_t EntryTableCapacity() { return Table.Capacity; }
 Text EntryTableGet(std::int32_t index) {
   assert(index >= 0 && index < Table.Count);
   return Table.Items[index].Text;
+}
+
+void EntryTableSetName(std::int32_t index, std::string_view name) {
+  assert(index >= 0 && index < Table.Count);
+  Text& line = Table.Items[index].Text;
+  line.replace(0, std::min(line.find(EntryFieldDelimiter), line.size()), name);
 }
 
 void EntryTableClear() {

@@ -49,6 +49,9 @@ std::int32_t EntryTableCapacity();
 // A copy of the line at the 0-based index; the caller keeps 0 <= index < count.
 Text EntryTableGet(std::int32_t index);
 
+// Puts name in place of field 1 (the Name) of the line at the 0-based index.
+void EntryTableSetName(std::int32_t index, std::string_view name);
+
 // Releases every line and the storage; count and capacity become 0.
 void EntryTableClear();
 

@@ -7,7 +7,10 @@
    String 2, the announced features: eight hexadecimal digits, a mask of InstallerFeature.
    What a stub must rely on (that a record exists, that names have a Unicode table, that
    the command line is read) is announced here, before the archive, so that a cut or
-   zero-filled tail cannot switch it off. A fresh stub announces nothing. */
+   zero-filled tail cannot switch it off. A fresh stub announces nothing.
+   String 3, the features the stub can honour, in the same form: written when the stub is
+   built and only read by the builder, which announces nothing a stub cannot honour. A stub
+   without it honours the integrity record when it has string 2, and nothing otherwise. */
 #ifndef LZSFX_STUB_LAYOUT_H
 #define LZSFX_STUB_LAYOUT_H
 
@@ -15,6 +18,7 @@
 #define LZSFX_FEATURE_FLAGS_PLACEHOLDER "00000000"
 
 #ifndef RC_INVOKED
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -30,6 +34,9 @@ inline constexpr unsigned FeatureFlagsResource = 2;
 inline constexpr int FeatureFlagsDigits = 8;
 inline constexpr const char* FeatureFlagsPlaceholder = LZSFX_FEATURE_FLAGS_PLACEHOLDER;
 inline constexpr const char* FeatureFlagsSectionName = ".lzsfx_features";
+
+inline constexpr unsigned ReadableFeaturesResource = 3;
+inline constexpr const char* ReadableFeaturesSectionName = ".lzsfx_reads";
 
 enum InstallerFeature : std::uint32_t {
   FeatureIntegrityRecord = 0x1,  // the archive ends in an integrity record
@@ -53,6 +60,15 @@ constexpr std::optional<std::uint32_t> ParseFeatureFlags(std::string_view text) 
   }
   if ((flags & ~KnownFeatures) != 0) return std::nullopt;
   return flags;
+}
+
+// The announcement text of a mask: eight upper-case hexadecimal digits and a zero.
+constexpr std::array<char, FeatureFlagsDigits + 1> FeatureFlagsText(std::uint32_t flags) {
+  std::array<char, FeatureFlagsDigits + 1> text{};
+  for (int i = FeatureFlagsDigits - 1; i >= 0; --i, flags >>= 4) {
+    text[static_cast<std::size_t>(i)] = "0123456789ABCDEF"[flags & 0xF];
+  }
+  return text;
 }
 
 }  // namespace lzsfx

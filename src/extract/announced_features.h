@@ -8,11 +8,23 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/system.h"
+
 namespace lzsfx {
 
 // The announced mask (InstallerFeature bits). nullopt when string resource 2 is missing,
 // is not eight hexadecimal digits or names a feature this stub does not know: the
 // installer is damaged (ReadCatalog refuses it).
 std::optional<std::uint32_t> AnnouncedFeatures();
+
+// Whether the installer announces feature (InstallerFeature) and this stub honours it
+// (platform::ReadableFeatures); false when nothing can be read. A stub that cannot write
+// the names of a name table runs the installer on its classic names, as an older stub does.
+// Inline, so that what a stub cannot honour is no code in it.
+inline bool Announces(std::uint32_t feature) {
+  if ((platform::ReadableFeatures & feature) == 0) return false;
+  const std::optional<std::uint32_t> features = AnnouncedFeatures();
+  return features && (*features & feature) != 0;
+}
 
 }  // namespace lzsfx

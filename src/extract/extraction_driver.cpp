@@ -5,6 +5,7 @@
 #include "archive/catalog_reader.h"
 #include "archive/entry_table.h"
 #include "archive/integrity_record.h"
+#include "archive/name_table.h"
 #include "common/extraction_state.h"
 #include "common/stub_layout.h"
 #include "common/failure.h"
@@ -80,6 +81,22 @@ void CheckInstallerIntegrity(std::int32_t count) {
   }
 }
 
+// With the name table announced, every entry takes its UTF-8 name from the table, which
+// must follow the sound integrity record; an installer without it is damaged.
+void TakeNamesFromTable(std::int32_t count) {
+  NameTableStatus status = NameTableStatus::Absent;
+  if (State.IntegrityRecordAt >= 0) {
+    FileCatalogSource source(State.ArchiveHandle);
+    const IntegrityRecord record{IntegrityStatus::Valid, State.IntegrityRecordAt, count};
+    status = ReadNameTable(source, NameTablePosition(record), count,
+                           [](std::int32_t index, std::string_view name) { EntryTableSetName(index, name); });
+  }
+  if (status != NameTableStatus::Valid) {
+    Raise<Exception>(Text("The installer ") + platform::UserVisiblePath(State.ArchivePath) + " is damaged: " +
+                     (status == NameTableStatus::Absent ? "its name table is missing" : DescribeNameTableStatus(status)));
+  }
+}
+
 bool OptionValue(std::string_view configPath, const char* key) {
   return IsOptionOn(ReadConfigValue(ConfigurationSection, key, "", configPath));
 }
@@ -114,6 +131,7 @@ Text ExtractArchive(std::string_view destination, RunEnd& end) {
   resources.ArchiveOpened();
   end = RunEnd::Completed;
   CheckInstallerIntegrity(count);
+  if (Announces(FeatureUnicodeNames)) TakeNamesFromTable(count);
   // Everything of the run is written below the destination, and never through a link
   // that someone placed there; the root stays set after the run, for the launch and the
   // cleanup (a later SetWriteRoot ends it).
@@ -171,7 +189,10 @@ void SetIntegrityCheck(IntegrityCheck check) { IntegrityChecking = check; }
 
 Configuration ReadConfiguration(std::string_view configPath, std::string_view destination) {
   Configuration configuration;
-  const Text executable = ReadConfigValue(ConfigurationSection, ExecutableKey, "", configPath);
+  // With the name table the program and its parameters are read in UTF-8 from keys of
+  // their own; Executable and Parameters hold the classic names for older stubs.
+  const bool unicode = Announces(FeatureUnicodeNames);
+  const Text executable = ReadConfigValue(ConfigurationSection, unicode ? UnicodeExecutableKey : ExecutableKey, "", configPath);
   if (!executable.empty()) {
     // Quoted, so that no blank in the destination (a user name with a space) can make the
     // system start a shorter path that someone placed there; Parameters follow unchanged.
@@ -180,7 +201,7 @@ Configuration ReadConfiguration(std::string_view configPath, std::string_view de
     }
     configuration.LaunchCommand = '"' + platform::UserVisiblePath(WithTrailingBackslash(destination) + executable) + '"';
   }
-  const Text parameters = ReadConfigValue(ConfigurationSection, ParametersKey, "", configPath);
+  const Text parameters = ReadConfigValue(ConfigurationSection, unicode ? UnicodeParametersKey : ParametersKey, "", configPath);
   if (!parameters.empty() && !configuration.LaunchCommand.empty()) configuration.LaunchCommand += " " + parameters;
 
   configuration.Options.UseDirs = OptionValue(configPath, UseDirsKey);

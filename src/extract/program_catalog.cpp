@@ -4,10 +4,12 @@
 
 #include "archive/catalog_reader.h"
 #include "archive/entry_table.h"
+#include "common/code_page.h"
 #include "common/extraction_state.h"
-#include "extract/announced_features.h"
 #include "common/number_text.h"
 #include "common/runtime_text.h"
+#include "common/stub_layout.h"
+#include "extract/announced_features.h"
 #include "platform/files.h"
 #include "platform/system.h"
 
@@ -47,11 +49,14 @@ bool ReadCatalog() {
     const ScopedFile file(platform::OpenForReading(State.ArchivePath));
     FileCatalogSource source(file.Get());
     std::int32_t lastSize = 0;
+    // With a name table the run writes the table's names; the catalog's classic names
+    // are held to the rules of the default code page, whatever the run's own is.
+    const int namesCodePage = Announces(FeatureUnicodeNames) ? DefaultAnsiCodePage : AnsiCodePage();
     // An entry table that cannot grow makes the catalog bad, as exhausted memory does.
     catalog = ReadCatalogEntries(source, archiveOffset, [&](const CatalogEntry& entry) {
       if (!EntryTableAdd(FormatEntryLine(entry))) source.Fail();
       lastSize = entry.OriginalSize;
-    });
+    }, namesCodePage);
     catalog.valid = catalog.valid && IsUsableCatalog(static_cast<std::size_t>(EntryTableCount()), lastSize);
   }
   if (!catalog.valid) {

@@ -2,10 +2,13 @@
 
 #include <memory>
 
+#include "common/code_page.h"
+#include "common/stub_layout.h"
 #include "common/text.h"
 #include "common/extraction_state.h"
 #include "common/failure.h"
 #include "common/runtime_text.h"
+#include "extract/announced_features.h"
 #include "extract/extracted_files.h"
 #include "extract/extraction_driver.h"
 #include "extract/failure_report.h"
@@ -84,6 +87,10 @@ int RunProgram() {
   // A failure ends in its report while the window is still on the screen behind it; the
   // window goes when the process ends.
   SetFailureHandler(ReportFailureAndEndRun);
+  // With a name table the run's paths and texts are UTF-8 from the start (the temporary
+  // folder, the program's own path, the names, the messages); the platform converts them
+  // at its boundary.
+  if (Announces(FeatureUnicodeNames)) SetAnsiCodePage(Utf8CodePage);
   // Nothing is unpacked without a temporary directory (the system has said why).
   const Text destination = TempDir();
   if (destination.empty()) return ExitFailure;

@@ -4,9 +4,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include "common/stub_layout.h"
 #include "common/text.h"
 
 namespace lzsfx::platform {
+
+// Whether this system's stub writes the UTF-8 names of an installer's name table
+// (archive/name_table.h). A stub that cannot writes the catalog's classic names, as an
+// older stub does; the stub's string 3 (common/stub_layout.h) tells the builder.
+inline constexpr bool WritesNameTable = LZSFX_WRITES_NAME_TABLE != 0;
+
+// The announced features (InstallerFeature bits) that this system's stub honours.
+inline constexpr std::uint32_t ReadableFeatures = FeatureIntegrityRecord | (WritesNameTable ? FeatureUnicodeNames : 0);
 
 // Reads the locale settings once: the decimal separator of the system's default locale
 // and the ANSI code page, stored with SetDecimalSeparator and SetAnsiCodePage.

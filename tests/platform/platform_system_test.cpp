@@ -43,12 +43,14 @@ TEST(PlatformSystemTest, ProgramPathThatDoesNotFitIsNone) {
   for (const auto& c : cases) EXPECT_EQ(ProgramPath(c.bufferSize), c.expected) << c.bufferSize;
 }
 
-TEST(PlatformSystemTest, StringsOneAndTwoAreTheBuildersPlaceholders) {
+TEST(PlatformSystemTest, StringsOneToThreeAreTheBuildersSlots) {
   EXPECT_EQ(LoadStringResource(1, 255), "000000000");
   EXPECT_EQ(LoadStringResource(1, 5), "0000");
   EXPECT_EQ(LoadStringResource(1, 0), "");
   EXPECT_EQ(LoadStringResource(2, 255), "00000000");
-  EXPECT_EQ(LoadStringResource(3, 255), "") << "no such string";
+  // String 3, what the stub honours: the Windows stub has none yet (the record alone).
+  EXPECT_EQ(LoadStringResource(3, 255), WritesNameTable ? std::string(FeatureFlagsText(ReadableFeatures).data()) : "");
+  EXPECT_EQ(LoadStringResource(4, 255), "") << "no such string";
 }
 
 // The run-time texts reach the program in the ANSI code page, converted from the

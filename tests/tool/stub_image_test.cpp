@@ -3,6 +3,7 @@
 // real stub of this build when there is one.
 #include "image/stub_image.h"
 
+#include "platform/system.h"
 #include "tool/synthetic_stubs.h"
 
 #include <gtest/gtest.h>
@@ -315,6 +316,11 @@ TEST(StubImage, RealStubOfThisBuild) {
   EXPECT_EQ(AnnouncedFeatures(announced), FeatureIntegrityRecord | FeatureCommandLine);
   EXPECT_EQ(StoredArchiveOffset(announced), static_cast<std::int32_t>(image.size()));
   EXPECT_EQ(FeatureNames(AnnouncedFeatures(announced)), (std::vector<std::string>{"integrityRecord", "commandLine"}));
+
+  // What it honours is what the builder reads of it: the name table only where the system's
+  // stub writes its names.
+  EXPECT_EQ(ReadableFeatures(stub), platform::ReadableFeatures);
+  EXPECT_EQ((ReadableFeatures(stub) & FeatureUnicodeNames) != 0, platform::WritesNameTable);
 }
 #endif
 
@@ -325,6 +331,7 @@ TEST_P(StubImageFormats, OlderStubAnnouncesNothing) {
   const StubImage stub = Inspect(image);
   EXPECT_EQ(stub.featureSlotLength, 0u);
   EXPECT_EQ(AnnouncedFeatures(stub), 0u);
+  EXPECT_EQ(ReadableFeatures(stub), 0u);
   const Bytes before = image;
   PatchFeatureFlags(image, stub, 0);
   EXPECT_EQ(image, before);
@@ -346,10 +353,15 @@ TEST(StubImage, AnnouncementTexts) {
     StubImage stub;
     stub.featureSlotLength = 8;
     stub.featureText = c.text;
+    stub.readableText = c.text;  // what a stub honours is written the same way
     if (c.features) {
       EXPECT_EQ(AnnouncedFeatures(stub), *c.features) << c.text;
+      EXPECT_EQ(ReadableFeatures(stub), *c.features) << c.text;
     } else {
       EXPECT_THROW(AnnouncedFeatures(stub), ToolError) << c.text;
+      // An empty string 3 is no string 3: the stub honours the record its slot implies.
+      if (*c.text == '\0') EXPECT_EQ(ReadableFeatures(stub), FeatureIntegrityRecord);
+      else EXPECT_THROW(ReadableFeatures(stub), ToolError) << c.text;
     }
   }
 }

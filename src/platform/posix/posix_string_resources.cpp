@@ -1,6 +1,7 @@
 // The string resources of the POSIX stub: a compiled-in table in place of the Windows
 // string table, with the same ids and the same buffer rule as LoadStringA.
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "common/runtime_text.h"
@@ -15,6 +16,10 @@ extern "C" __attribute__((section(".lzsfx_offset"), used))
 const char lzsfx_archive_offset_slot[] = LZSFX_ARCHIVE_OFFSET_PLACEHOLDER;
 extern "C" __attribute__((section(".lzsfx_features"), used))
 const char lzsfx_feature_flags_slot[] = LZSFX_FEATURE_FLAGS_PLACEHOLDER;
+// String 3, what this stub honours of an announcement; read by the builder alone.
+extern "C" __attribute__((section(".lzsfx_reads"), used))
+const std::array<char, lzsfx::FeatureFlagsDigits + 1> lzsfx_readable_features =
+    lzsfx::FeatureFlagsText(lzsfx::platform::ReadableFeatures);
 
 namespace lzsfx::platform {
 namespace {
@@ -32,6 +37,7 @@ std::string SlotText(const char (&slot)[Size]) {
 std::optional<std::string> CompiledInString(unsigned id) {
   if (id == ArchiveOffsetResource) return SlotText(lzsfx_archive_offset_slot);
   if (id == FeatureFlagsResource) return SlotText(lzsfx_feature_flags_slot);
+  if (id == ReadableFeaturesResource) return std::string(lzsfx_readable_features.data());
   for (const RuntimeTextId textId : AllRuntimeTextIds) {
     if (static_cast<unsigned>(textId) == id) return std::string(ConvertedRuntimeText(textId));
   }

@@ -372,9 +372,7 @@ BuildSummary BuildInstaller(const BuildOptions& options) {
   // an older stub gets the classic names alone.
   const LaunchValues launch = CheckedLaunchValues(options, items);
   const bool needsNameTable = NeedsNameTable(items, options.codePage) || !ClassicValuesAreExact(launch, options.codePage);
-  // No stub writes the table's names yet, so installers keep the classic names alone.
-  constexpr bool StubsWriteNameTable = false;
-  const bool nameTable = needsNameTable && stub.image.featureSlotLength != 0 && StubsWriteNameTable;
+  const bool nameTable = needsNameTable && (ReadableFeatures(stub.image) & FeatureUnicodeNames) != 0;
   if (needsNameTable && !nameTable) {
     options.warn("this stub does not write names from a name table: names that code page " +
                  std::to_string(options.codePage) + " cannot hold are stored under their stand-ins only");

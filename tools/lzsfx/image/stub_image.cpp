@@ -40,21 +40,23 @@ void ReadStringSlots(const ByteSource& file, const PeHeaders& pe, StubImage& ima
     Fail("its string block 1 is there in several languages; which one Windows loads depends on the user's settings");
   }
 
-  // The block is 16 counted UTF-16 strings; strings 1 and 2 are the second and third.
+  // The block is 16 counted UTF-16 strings; strings 1 to 3 are the second to fourth.
   const MemoryByteSource bytes(block->data);
   const HeaderReader in(bytes);
   std::uint64_t position = 0;
-  for (std::uint32_t index = 0; index <= FeatureFlagsResource; ++index) {
+  for (std::uint32_t index = 0; index <= ReadableFeaturesResource; ++index) {
     if (position + 2 > block->data.size()) Fail("its string block 1 is cut short");
     const std::uint16_t length = in.U16(position, "string block");
     const std::uint64_t text = position + 2;
     if (text + std::uint64_t{length} * 2 > block->data.size()) Fail("its string block 1 is cut short");
-    if (index == ArchiveOffsetResource || index == FeatureFlagsResource) {
+    if (index != 0) {
       if (length >= CatalogTextBufferSize) Fail("its string " + std::to_string(index) + " is longer than the stub reads");
       const bool offset = index == ArchiveOffsetResource;
-      (offset ? image.offsetSlot : image.featureSlot) = block->filePosition + text;
-      (offset ? image.offsetSlotLength : image.featureSlotLength) = length;
-      std::string& slotText = offset ? image.offsetText : image.featureText;
+      if (index == FeatureFlagsResource || offset) {
+        (offset ? image.offsetSlot : image.featureSlot) = block->filePosition + text;
+        (offset ? image.offsetSlotLength : image.featureSlotLength) = length;
+      }
+      std::string& slotText = offset ? image.offsetText : index == FeatureFlagsResource ? image.featureText : image.readableText;
       for (std::uint16_t c = 0; c < length; ++c) {
         const std::uint16_t unit = in.U16(text + c * 2u, "string block");
         if (unit < 0x20 || unit > 0x7E) Fail("its string " + std::to_string(index) + " holds a character other than printable ASCII");
@@ -178,6 +180,9 @@ StubImage InspectElf(const ByteSource& file) {
   };
   bool foundOffset = false;
   bool foundFeatures = false;
+  bool foundReadable = false;
+  std::uint64_t readableSlot = 0;
+  std::size_t readableLength = 0;
   for (std::uint64_t i = 0; i < shnum; ++i) {
     const ElfSection s = section(i);
     if (s.type != ElfNoBits && s.size != 0) {
@@ -189,7 +194,9 @@ StubImage InspectElf(const ByteSource& file) {
          {std::tuple{ArchiveOffsetSectionName, std::size_t{ArchiveOffsetDigits}, &foundOffset, &image.offsetSlot,
                      &image.offsetSlotLength, &image.offsetText},
           std::tuple{FeatureFlagsSectionName, std::size_t{FeatureFlagsDigits}, &foundFeatures, &image.featureSlot,
-                     &image.featureSlotLength, &image.featureText}}) {
+                     &image.featureSlotLength, &image.featureText},
+          std::tuple{ReadableFeaturesSectionName, std::size_t{FeatureFlagsDigits}, &foundReadable, &readableSlot,
+                     &readableLength, &image.readableText}}) {
       if (!isNamed(s, name)) continue;
       if (*found) Fail("it has two sections " + std::string(name));
       *found = true;
@@ -295,6 +302,16 @@ std::uint32_t AnnouncedFeatures(const StubImage& image) {
   return *features;
 }
 
+std::uint32_t ReadableFeatures(const StubImage& image) {
+  if (image.readableText.empty()) return image.featureSlotLength != 0 ? FeatureIntegrityRecord : 0;
+  const std::optional<std::uint32_t> features = ParseFeatureFlags(image.readableText);
+  if (!features) {
+    throw ToolError("damaged: the features it honours \"" + image.readableText +
+                    "\" are not eight hexadecimal digits of known features");
+  }
+  return *features;
+}
+
 std::string FormatArchiveOffset(std::uint32_t offset) {
   std::string digits = std::to_string(offset);
   const auto width = static_cast<std::size_t>(ArchiveOffsetDigits);
@@ -340,10 +357,8 @@ void PatchFeatureFlags(std::span<std::uint8_t> stub, const StubImage& image, std
     throw ToolError("the stub is of an older kind that cannot announce the installer's features; "
                     "build with the stub of this version");
   }
-  static constexpr char Digits[] = "0123456789ABCDEF";
-  std::string text(FeatureFlagsDigits, '0');
-  for (int i = FeatureFlagsDigits - 1; i >= 0; --i, features >>= 4) text[static_cast<std::size_t>(i)] = Digits[features & 0xF];
-  WriteSlot(stub, image, image.featureSlot, image.featureSlotLength, text, "feature announcement");
+  WriteSlot(stub, image, image.featureSlot, image.featureSlotLength, FeatureFlagsText(features).data(),
+            "feature announcement");
 }
 
 void PeChecksum::Add(std::span<const std::uint8_t> bytes) {

@@ -1,10 +1,11 @@
 // The stub program as a file: where its image ends, where the nine-digit archive offset
-// (string resource 1) and the announced features (string resource 2) are kept, and how to
-// patch them (common/stub_layout.h). Windows stubs (PE32 and PE32+) keep them in their
-// resource directory: RT_STRING, block 1 (strings 0..15), first language, second and third
-// counted UTF-16 string. POSIX stubs (ELF, 32 and 64-bit) keep them in the sections
-// `.lzsfx_offset` and `.lzsfx_features`, found by name in the section headers, as ASCII
-// digits and a zero. A stub of an older builder has no announcement slot.
+// (string resource 1), the announced features (string resource 2) and the features the
+// stub honours (string resource 3) are kept, and how to patch the first two
+// (common/stub_layout.h). Windows stubs (PE32 and PE32+) keep them in their resource
+// directory: RT_STRING, block 1 (strings 0..15), first language, second to fourth counted
+// UTF-16 string. POSIX stubs (ELF, 32 and 64-bit) keep them in the sections
+// `.lzsfx_offset`, `.lzsfx_features` and `.lzsfx_reads`, found by name in the section
+// headers, as ASCII digits and a zero. A stub of an older builder has no announcement slot.
 //
 // Contract: everything is found by walking the headers, never by searching bytes. Every
 // offset read from the file is checked against the file's size before it is followed, so
@@ -88,6 +89,7 @@ struct StubImage {
   std::uint64_t featureSlot = 0;       // file position of the announced features' text
   std::size_t featureSlotLength = 0;   // characters it holds (8); 0: an older stub without it
   std::string featureText;             // as offsetText
+  std::string readableText;            // string 3, as offsetText; empty when the stub has none
   bool hasChecksum = false;            // PE: the optional header's CheckSum field
   std::uint64_t checksumPosition = 0;
   FileRegion certificateTable;         // PE: Authenticode signature, size 0 when unsigned
@@ -115,6 +117,11 @@ void CheckFreshStub(const StubImage& image, std::uint64_t fileSize);
 // and for the placeholder. Throws ToolError when the slot's text does not parse or names a
 // feature this program does not know: the file is damaged.
 std::uint32_t AnnouncedFeatures(const StubImage& image);
+
+// The features the stub honours when an installer announces them (InstallerFeature bits):
+// its string 3; without it, the integrity record for a stub with the announcement slot and
+// nothing for an older one. Throws ToolError when string 3 does not parse.
+std::uint32_t ReadableFeatures(const StubImage& image);
 
 // The JSON-style names of the features in a mask, in bit order: "integrityRecord",
 // "unicodeNames", "commandLine".
