@@ -61,14 +61,16 @@ void OnInterrupt(int) {
   cancelRequested = 1;
 }
 
-int TerminalColumns() {
+// Asked again each time the path is measured, as the terminal may be resized meanwhile;
+// without a terminal there is nothing to ask.
+int TerminalColumns(bool terminal) {
   winsize size{};
-  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  if (terminal && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
   return FallbackColumns;
 }
 
-int LabelCells() {
-  const int cells = TerminalColumns() - StatusPrefixCells;
+int LabelCells(bool terminal) {
+  const int cells = TerminalColumns(terminal) - StatusPrefixCells;
   return cells < MinimumLabelCells ? MinimumLabelCells : cells;
 }
 
@@ -104,11 +106,12 @@ std::string ForTerminal(std::string_view text) {
 
 class CellMeasure final : public TextMeasure {
  public:
+  explicit CellMeasure(int width) : width_(width) {}
   int ClientWidth() const override { return width_; }
   int TextWidth(std::string_view text) override { return CellCount(ForTerminal(text)); }
 
  private:
-  int width_ = LabelCells();
+  int width_;
 };
 
 class TerminalProgressDialog final : public ProgressDialog {
@@ -150,7 +153,7 @@ class TerminalProgressDialog final : public ProgressDialog {
 
   std::int32_t ItemInt(int item) override { return ItemTextToInt(ItemText(item)); }
 
-  std::unique_ptr<TextMeasure> MeasurePathLabel() override { return std::make_unique<CellMeasure>(); }
+  std::unique_ptr<TextMeasure> MeasurePathLabel() override { return std::make_unique<CellMeasure>(LabelCells(terminal_)); }
 
   void PumpMessages() override {
     if (cancelRequested != 0) {
@@ -173,7 +176,7 @@ class TerminalProgressDialog final : public ProgressDialog {
     line.append(bar.text.size() < 4 ? 4 - bar.text.size() : 0, ' ');
     line += bar.text.view();
     line += "  ";
-    const int room = TerminalColumns() - 1 - CellCount(line.substr(ClearLine.size()));
+    const int room = TerminalColumns(true) - 1 - CellCount(line.substr(ClearLine.size()));
     if (room > 0) line += KeepLastCells(ForTerminal(ItemText(PathLabel)), room);
     WriteToTerminal(line);
   }

@@ -2,6 +2,7 @@
 // the POSIX layer and under wine64 over the real calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -54,6 +55,97 @@ TEST_F(PlatformFilesTest, WritesReadsAndSeeks) {
   file = CreateForWriting(path);
   EXPECT_EQ(FileSize(file), 0);
   Close(file);
+}
+
+// Reads of every size at scattered positions, as a run makes them (catalog fields, a word
+// of the integrity record, blocks of entry data), and two files read in turn: each read
+// gives the file's bytes at the position Seek set or the previous read left.
+TEST_F(PlatformFilesTest, ScatteredReadsGiveTheBytesAtTheirPosition) {
+  std::string content(100000, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  ASSERT_TRUE(directory.WriteFile("big", content));
+  ASSERT_TRUE(directory.WriteFile("small", "abcdefgh"));
+  const FileHandle big = OpenForReading(directory / "big");
+  const FileHandle small = OpenForReading(directory / "small");
+  ASSERT_NE(big, InvalidFileHandle);
+  ASSERT_NE(small, InvalidFileHandle);
+
+  const struct {
+    std::int32_t seekTo;  // -1: read on from where the last read ended
+    std::uint32_t count;
+  } reads[] = {
+      {0, 1},        {-1, 2},   {-1, 255},  {99990, 4}, {300, 4096}, {-1, 1},     {99996, 4},
+      {8190, 5},     {-1, 20000}, {-1, 3},  {65530, 100}, {99990, 50}, {-1, 10}, {100000, 1},
+      {4, 1},        {-1, 70000},
+  };
+  std::int64_t position = 0;
+  char smallByte = 'a';
+  for (const auto& read : reads) {
+    if (read.seekTo >= 0) {
+      ASSERT_TRUE(Seek(big, read.seekTo));
+      position = read.seekTo;
+    }
+    const std::string expected = content.substr(std::min<std::size_t>(position, content.size()), read.count);
+    EXPECT_EQ(ReadAll(big, read.count), expected) << "at " << position << ", " << read.count << " bytes";
+    position += static_cast<std::int64_t>(expected.size());
+    EXPECT_EQ(Tell(big), position);
+    // The other file keeps its own position meanwhile.
+    if (smallByte <= 'h') {
+      EXPECT_EQ(ReadAll(small, 1), std::string(1, smallByte++));
+    }
+  }
+  Close(big);
+  Close(small);
+
+  // A file both written and read: what is read is what was written at that position.
+  const FileHandle both = CreateForWriting(directory / "both");
+  ASSERT_NE(both, InvalidFileHandle);
+  std::uint32_t written = 0;
+  ASSERT_TRUE(Write(both, "0123456789", 10, written));
+  ASSERT_TRUE(Seek(both, 2));
+  EXPECT_EQ(ReadAll(both, 3), "234");
+  ASSERT_TRUE(Write(both, "xy", 2, written));
+  EXPECT_EQ(Tell(both), 7);
+  EXPECT_EQ(ReadAll(both, 10), "789");
+  ASSERT_TRUE(Seek(both, 0));
+  EXPECT_EQ(ReadAll(both, 10), "01234xy789");
+  Close(both);
+}
+
+// Folders below the write root that change between two calls: one removed and made anew
+// is written into again, and one renamed away with a link planted in its place leads no
+// write outside the root.
+TEST_F(PlatformFilesTest, FoldersChangedBetweenWritesBelowTheWriteRoot) {
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(NewDirectory(directory / "outside"));
+  ASSERT_TRUE(NewDirectory(directory / "dest"));
+  const std::string dest = directory / "dest\\";
+  ASSERT_TRUE(SetWriteRoot(dest));
+  const auto create = [](const std::string& path) {
+    const FileHandle file = CreateForWriting(path);
+    Close(file);
+    return file != InvalidFileHandle;
+  };
+
+  ASSERT_TRUE(NewDirectory(dest + "again"));
+  ASSERT_TRUE(create(dest + "again\\first"));
+  ASSERT_TRUE(RemoveFile(dest + "again\\first"));
+  ASSERT_TRUE(RemoveEmptyDirectory(dest + "again"));
+  ASSERT_TRUE(NewDirectory(dest + "again"));
+  EXPECT_TRUE(create(dest + "again\\second"));
+  EXPECT_TRUE(fs::exists(NativePath(dest + "again\\second")));
+
+  ASSERT_TRUE(NewDirectory(dest + "moved"));
+  ASSERT_TRUE(create(dest + "moved\\first"));
+  std::error_code error;
+  fs::rename(NativePath(dest + "moved"), NativePath(dest + "elsewhere"), error);
+  if (!error) fs::create_directory_symlink(NativePath(directory / "outside"), NativePath(dest + "moved"), error);
+  if (error) GTEST_SKIP() << "this system makes no links here: " << error.message();
+  create(dest + "moved\\second");
+  SetLastWriteDosTime(dest + "moved\\first", 0x2A4A6000);
+  NewDirectory(dest + "moved\\sub");
+  ASSERT_TRUE(SetWriteRoot({}));
+  EXPECT_TRUE(fs::is_empty(NativePath(directory / "outside")));
 }
 
 // Links planted in the folder the extraction writes below: whatever is asked, nothing

@@ -15,7 +15,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <optional>
 
@@ -35,6 +37,11 @@ constexpr mode_t NewDirectoryMode = 0777;  // narrowed by the umask
 constexpr mode_t AllWritePermissions = S_IWUSR | S_IWGRP | S_IWOTH;
 
 bool IsReadOnly(const struct stat& status) { return (status.st_mode & S_IWUSR) == 0; }
+
+// The permissions that a file's Windows attributes give it.
+mode_t PermissionsFor(mode_t permissions, std::uint32_t attributes) {
+  return (attributes & AttributeReadOnly) ? permissions & ~AllWritePermissions : permissions | S_IWUSR;
+}
 
 // The offset from UTC, in seconds, that the local time zone has at an instant.
 std::optional<long> LocalOffsetAt(time_t instant) {
@@ -139,36 +146,138 @@ bool TransferAll(Transfer transfer, Byte* bytes, std::uint32_t count, std::uint3
   return true;
 }
 
+// A run reads its catalog a tag and a field at a time, and then for each entry a word of
+// the integrity record and the entry's data: one file at a time is read through two
+// read-ahead windows, its position kept here and each read made at it (pread), so that a
+// small read or a seek costs no call to the system. A window is filled where a read misses
+// both, in place of the one used less recently; a read of a whole window or more goes to the
+// file directly. The file gets its position back when another file is read or this one is
+// written, and is forgotten when it is closed.
+class ReadAhead {
+ public:
+  bool Holds(int descriptor) const { return descriptor >= 0 && descriptor == descriptor_; }
+  // Takes the file on at its position; false for one without positions (a pipe).
+  bool Adopt(int descriptor) {
+    Release();
+    position_ = lseek(descriptor, 0, SEEK_CUR);
+    if (position_ < 0) return false;
+    descriptor_ = descriptor;
+    return true;
+  }
+  void Release() {
+    if (descriptor_ >= 0) lseek(descriptor_, position_, SEEK_SET);
+    Forget();
+  }
+  void Forget() {
+    descriptor_ = -1;
+    for (Window& window : windows_) window.length = 0;
+  }
+  std::int64_t Position() const { return position_; }
+  void MoveTo(std::int64_t position) { position_ = position; }
+
+  bool Read(char* bytes, std::uint32_t count, std::uint32_t& transferred) {
+    transferred = 0;
+    while (transferred < count) {
+      const std::uint32_t wanted = count - transferred;
+      if (Window* window = WindowAtPosition()) {
+        const auto offset = static_cast<std::uint32_t>(position_ - window->start);
+        const std::uint32_t part = std::min(wanted, window->length - offset);
+        std::memcpy(bytes + transferred, window->bytes + offset, part);
+        transferred += part;
+        position_ += part;
+        continue;
+      }
+      Window& refilled = windows_[1 - lastUsed_];
+      const bool direct = wanted >= WindowSize;
+      const ssize_t moved =
+          pread(descriptor_, direct ? bytes + transferred : refilled.bytes, direct ? wanted : WindowSize, position_);
+      if (moved < 0 && errno == EINTR) continue;
+      if (moved < 0) return false;
+      if (moved == 0) break;
+      if (direct) {
+        transferred += static_cast<std::uint32_t>(moved);
+        position_ += moved;
+      } else {
+        refilled.start = position_;
+        refilled.length = static_cast<std::uint32_t>(moved);
+      }
+    }
+    return true;
+  }
+
+ private:
+  static constexpr std::uint32_t WindowSize = 8192;
+  struct Window {
+    std::int64_t start = 0;  // the file position of bytes[0]
+    std::uint32_t length = 0;
+    char bytes[WindowSize];
+  };
+
+  Window* WindowAtPosition() {
+    for (int index = 0; index < 2; ++index) {
+      Window& window = windows_[index];
+      if (position_ >= window.start && position_ < window.start + window.length) {
+        lastUsed_ = index;
+        return &window;
+      }
+    }
+    return nullptr;
+  }
+
+  int descriptor_ = -1;
+  std::int64_t position_ = 0;
+  Window windows_[2];
+  int lastUsed_ = 0;
+};
+
+ReadAhead Reading;
+
 }  // namespace
 
 FileHandle OpenForReading(std::string_view path) { return OpenToRead(path); }
 
-FileHandle CreateForWriting(std::string_view path) { return OpenToWrite(path, O_RDWR | O_CREAT | O_EXCL); }
+// Exclusive: whatever is at path, a directory or a link too, makes the create fail.
+FileHandle CreateForWriting(std::string_view path) {
+  const WritePlace place(path);
+  if (place.Refused()) return InvalidFileHandle;
+  const int descriptor = place.OpenNoFollow(O_RDWR | O_CREAT | O_EXCL);
+  return descriptor < 0 ? InvalidFileHandle : descriptor;
+}
 
 FileHandle OpenForWriting(std::string_view path) { return OpenToWrite(path, O_WRONLY); }
 
 void Close(FileHandle file) {
-  if (file != InvalidFileHandle) close(Descriptor(file));
+  if (file == InvalidFileHandle) return;
+  if (Reading.Holds(Descriptor(file))) Reading.Forget();
+  close(Descriptor(file));
 }
 
 bool Read(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t& transferred) {
   const int descriptor = Descriptor(file);
+  if (Reading.Holds(descriptor) || Reading.Adopt(descriptor)) {
+    return Reading.Read(static_cast<char*>(buffer), count, transferred);
+  }
   return TransferAll([descriptor](char* at, std::uint32_t n) { return read(descriptor, at, n); },
                      static_cast<char*>(buffer), count, transferred);
 }
 
 bool Write(FileHandle file, const void* buffer, std::uint32_t count, std::uint32_t& transferred) {
   const int descriptor = Descriptor(file);
+  if (Reading.Holds(descriptor)) Reading.Release();
   return TransferAll([descriptor](const char* at, std::uint32_t n) { return write(descriptor, at, n); },
                      static_cast<const char*>(buffer), count, transferred);
 }
 
 bool Seek(FileHandle file, std::int32_t position) {
   if (position < 0) return false;
-  return lseek(Descriptor(file), position, SEEK_SET) >= 0;
+  if (!Reading.Holds(Descriptor(file))) return lseek(Descriptor(file), position, SEEK_SET) >= 0;
+  Reading.MoveTo(position);
+  return true;
 }
 
-std::int64_t Tell(FileHandle file) { return lseek(Descriptor(file), 0, SEEK_CUR); }
+std::int64_t Tell(FileHandle file) {
+  return Reading.Holds(Descriptor(file)) ? Reading.Position() : lseek(Descriptor(file), 0, SEEK_CUR);
+}
 
 std::int64_t FileSize(FileHandle file) {
   struct stat status;
@@ -199,13 +308,15 @@ bool SetAttributes(std::string_view path, std::uint32_t attributes) {
   struct stat status;
   if (!place.Status(status)) return false;
   if (S_ISDIR(status.st_mode) || S_ISLNK(status.st_mode)) return true;
+  if (S_ISREG(status.st_mode) && PermissionsFor(status.st_mode & 07777, attributes) == (status.st_mode & 07777)) {
+    return true;  // nothing to change
+  }
   const int descriptor = place.OpenNoFollow(O_RDONLY | O_NONBLOCK);
   if (descriptor < 0) return false;
   bool ok = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
   if (ok) {
     const mode_t permissions = status.st_mode & 07777;
-    const mode_t wanted = (attributes & AttributeReadOnly) ? permissions & ~AllWritePermissions
-                                                           : permissions | S_IWUSR;
+    const mode_t wanted = PermissionsFor(permissions, attributes);
     ok = wanted == permissions || fchmod(descriptor, wanted) == 0;
   }
   close(descriptor);
@@ -220,7 +331,9 @@ bool NewDirectory(std::string_view path) {
 // A link in the folder's place is no folder: unlinkat with AT_REMOVEDIR leaves it.
 bool RemoveEmptyDirectory(std::string_view path) {
   const WritePlace place(path);
-  return !place.Refused() && unlinkat(place.Folder(), place.Name(), AT_REMOVEDIR) == 0;
+  if (place.Refused() || unlinkat(place.Folder(), place.Name(), AT_REMOVEDIR) != 0) return false;
+  detail::ExtractionRoot().ForgetHeldFolders();  // it may have been one of them
+  return true;
 }
 
 // A link is deleted itself, whatever it leads to (links carry no permissions of their own).
@@ -250,14 +363,14 @@ bool SetLastWriteDosTime(std::string_view path, std::uint32_t packedDateTime) {
   if (!fields) return false;
   const std::optional<time_t> lastWrite = InstantOfLocalTime(*fields);
   if (!lastWrite) return false;
-  // Opened for writing as the Win32 sequence does, so a read-only file keeps its time
-  // (and, as every open for writing, not through a link).
-  const FileHandle file = OpenForWriting(path);
-  if (file == InvalidFileHandle) return false;
+  // Only where the Win32 sequence could open the file for writing: a read-only file keeps
+  // its time, and a link is no file to date (the link's own time is changed, should one
+  // take the file's place after the look).
+  const WritePlace place(path);
+  struct stat status;
+  if (!place.Status(status) || !S_ISREG(status.st_mode) || IsReadOnly(status)) return false;
   const struct timespec times[2] = {{0, UTIME_OMIT}, {*lastWrite, 0}};
-  const bool ok = futimens(Descriptor(file), times) == 0;
-  Close(file);
-  return ok;
+  return utimensat(place.Folder(), place.Name(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 }  // namespace lzsfx::platform

@@ -61,7 +61,17 @@ PlaceBelowRoot::~PlaceBelowRoot() {
 
 WriteRoot::~WriteRoot() { Close(); }
 
+void WriteRoot::DropHeldFrom(std::size_t depth) const {
+  while (held_.size() > depth) {
+    close(held_.back().folder);
+    held_.pop_back();
+  }
+}
+
+void WriteRoot::ForgetHeldFolders() const { DropHeldFrom(0); }
+
 void WriteRoot::Close() {
+  ForgetHeldFolders();
   if (folder_ >= 0) close(folder_);
   folder_ = -1;
   set_ = false;
@@ -95,6 +105,7 @@ Placement WriteRoot::Find(const std::string& posixPath, PlaceBelowRoot& place) c
 
   place.folder_ = folder_;
   std::size_t start = prefix.size();
+  std::size_t depth = 0;  // held folders passed
   for (;;) {
     while (start < posixPath.size() && posixPath[start] == '/') ++start;
     const std::size_t end = posixPath.find('/', start);
@@ -111,6 +122,20 @@ Placement WriteRoot::Find(const std::string& posixPath, PlaceBelowRoot& place) c
       start = next;
       continue;
     }
+    if (holdsFolders_) {
+      start = next;
+      if (depth < held_.size() && held_[depth].name == component) {
+        place.folder_ = held_[depth++].folder;
+        continue;
+      }
+      DropHeldFrom(depth);
+      const int folder = OpenFolderBelow(place.folder_, component);
+      if (folder < 0) return Placement::Refused;
+      held_.push_back({std::move(component), folder});
+      place.folder_ = folder;
+      ++depth;
+      continue;
+    }
     const int folder = OpenFolderBelow(place.folder_, component);
     if (folder < 0) return Placement::Refused;
     if (place.ownsFolder_) close(place.folder_);
@@ -121,7 +146,7 @@ Placement WriteRoot::Find(const std::string& posixPath, PlaceBelowRoot& place) c
 }
 
 namespace {
-WriteRoot Extraction;
+WriteRoot Extraction(WriteRoot::Walk::HoldFolders);
 }  // namespace
 
 WriteRoot& ExtractionRoot() { return Extraction; }

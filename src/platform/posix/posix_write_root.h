@@ -5,10 +5,18 @@
 // place of the file, ends the write instead of leading it out of the folder, and nothing
 // that renames folders meanwhile can redirect it. The stub's extraction (SetWriteRoot) and
 // the builder's extract command (destination_folder.h) both write through one.
+//
+// The stub's root also holds the folders of the last walk open, so that the next path in
+// the same folder is found without walking again: an entry's file is looked at, created,
+// dated and given attributes, and thousands of entries share a folder. A held folder is
+// used as the root itself is: through its descriptor, never by its path again, so renaming
+// it and planting a link in its place redirects nothing; renaming needs the right to write
+// where it goes, so a held folder moves only where whoever moves it could write anyway.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lzsfx::platform::detail {
 
@@ -41,7 +49,8 @@ class PlaceBelowRoot {
 
 class WriteRoot {
  public:
-  WriteRoot() = default;
+  enum class Walk { Anew, HoldFolders };
+  explicit WriteRoot(Walk walk = Walk::Anew) : holdsFolders_(walk == Walk::HoldFolders) {}
   ~WriteRoot();
   WriteRoot(const WriteRoot&) = delete;
   WriteRoot& operator=(const WriteRoot&) = delete;
@@ -64,12 +73,23 @@ class WriteRoot {
   // The root's path without a trailing '/'.
   const std::string& Path() const { return path_; }
 
+  // Closes the held folders (after a folder below the root was removed).
+  void ForgetHeldFolders() const;
+
  private:
+  struct HeldFolder {
+    std::string name;
+    int folder;
+  };
   void Close();
+  // Closes the held folders from depth on.
+  void DropHeldFrom(std::size_t depth) const;
 
   std::string path_;
   int folder_ = -1;
   bool set_ = false;
+  bool holdsFolders_;
+  mutable std::vector<HeldFolder> held_;  // the folders of the last walk, outermost first
 };
 
 // The root of the stub's extraction, set by SetWriteRoot.
