@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "common/failure.h"
+#include "lzhuf/lzhuf_match_finder.h"
 #include "lzhuf/lzhuf_model.h"
 
 namespace lzsfx {
@@ -20,19 +21,8 @@ constexpr std::size_t PendingLimit = 2 * BlockSize;  // bytes held back before a
                                                      // re-parsed when the ending needs it
 constexpr std::size_t HistorySize = RingSize;        // bytes kept before the parse position
 constexpr std::size_t BufferSize = HistorySize + PendingLimit;
-constexpr std::size_t BufferSlack = sizeof(std::uint64_t);  // bytes past the end for CommonLength
-constexpr unsigned HashBits = 13;                    // 8192 hash heads of 3-byte prefixes
+constexpr std::size_t BufferSlack = MatchFinder::ReadPastEnd;  // bytes past the end that matching reads
 constexpr unsigned MaxMatchesPerByte = 16;           // longest matches kept per position
-// Match positions are kept as stream position + PositionBias, so that the 0 of an empty
-// hash head or tree link always lies further back than the window reaches.
-constexpr std::uint32_t PositionBias = RingSize + 1;
-// Tree nodes by position modulo TreeSlots: twice the window, so that a candidate a whole
-// window back does not share its node with the position being inserted.
-constexpr std::size_t TreeSlots = 2 * RingSize;
-// The blanks before the first byte: only the last MaxMatch + 1 positions are entered, since
-// every earlier one starts the same 60 blanks and is further away.
-constexpr std::size_t FirstEnteredPosition = InitialRingPos - MaxMatch - 1;
-
 enum class ParseKind {
   Greedy,        // the longest match at every step
   Lazy,          // the longest match, unless the next byte starts a longer one
@@ -58,31 +48,6 @@ constexpr LevelSettings Levels[] = {
     {ParseKind::ShortestPath, 512},
 };
 static_assert(std::size(Levels) == MaxLevel - MinLevel + 1);
-
-// One parse step: a literal (length 1) or a match of length bytes, distance bytes back
-// (the stream's position is distance - 1).
-struct Step {
-  std::uint16_t length;
-  std::uint16_t distance;
-};
-constexpr Step Literal{1, 0};
-
-// Bytes that a and b have in common at the start, counting from known up to limit. Reads
-// whole words, so up to 7 bytes past limit must be readable (the buffer has that slack).
-std::size_t CommonLength(const std::uint8_t* a, const std::uint8_t* b, std::size_t known, std::size_t limit) {
-  std::size_t length = known;
-  for (; length < limit; length += sizeof(std::uint64_t)) {
-    std::uint64_t x, y;
-    std::memcpy(&x, a + length, sizeof x);
-    std::memcpy(&y, b + length, sizeof y);
-    if (const std::uint64_t difference = x ^ y; difference != 0) {
-      const int first = std::endian::native == std::endian::little ? std::countr_zero(difference)
-                                                                   : std::countl_zero(difference);
-      return std::min(limit, length + static_cast<std::size_t>(first) / 8);
-    }
-  }
-  return limit;
-}
 
 // Collects bits most significant first; whole bytes stay here until taken, so the encoder
 // can rewind to a mark while it tries out endings.
@@ -144,28 +109,8 @@ class LzhufEncoder::Impl {
   std::uint64_t output_bytes = 0;
 
  private:
-  using Matches = std::array<Step, MaxMatch>;
-
-  // Match finders over the buffer, positions kept as biased 32-bit stream positions. Both
-  // fill matches with the shortest distance for each longer length found (lengths up to
-  // limit) and give how many. Every candidate is compared byte by byte, so a stale head or
-  // link costs matches, never correctness.
-  //
-  // Hash chains: cheap to keep up, candidates tried from the nearest back.
-  unsigned FindChainMatches(std::size_t index, std::size_t limit, Matches& matches);
-  void InsertChainsUpTo(std::size_t index);
-  // Binary trees (one per hash head, ordered by the bytes that follow each position, newest
-  // at the root): every position is entered by a search, which also finds its matches.
-  unsigned FindTreeMatches(std::size_t index, Matches& matches);
-  unsigned SearchTree(std::size_t index, Matches* matches);
-  std::uint32_t Hash(std::size_t index) const;
-  std::uint32_t BiasedPosition(std::size_t index) const {
-    return static_cast<std::uint32_t>(base_ + index) + PositionBias;
-  }
-  // Whether candidate, distance bytes back from index, lies in the window and in the buffer.
-  bool Reachable(std::uint32_t distance, std::size_t index) const {
-    return distance != 0 && distance <= RingSize && distance <= index;
-  }
+  using Matches = MatchFinder::Matches;
+  SearchWindow Window() const { return {buffer_.data(), base_, end_}; }
 
   void ParseBlock(std::size_t count);  // fills steps_ for the count bytes at cursor_
   void FindBlockMatches(std::size_t count);
@@ -189,11 +134,7 @@ class LzhufEncoder::Impl {
   std::uint64_t base_ = 0;            // stream position of buffer_[0], counting the initial blanks
   std::size_t cursor_;                // next byte to parse
   std::size_t end_;                   // end of the bytes received
-  std::size_t inserted_ = FirstEnteredPosition;  // next position to enter into the chains or trees
-  std::vector<std::uint32_t> head_;
-  std::vector<std::uint32_t> links_;  // chains: the previous position by position modulo the
-                                      // window; trees: two children by position modulo TreeSlots
-
+  MatchFinder finder_;
   std::vector<std::uint32_t> price_;   // bits to reach each byte of the block
   std::vector<Step> arrival_;          // the step that reaches it that cheaply
   std::vector<Step> block_matches_;    // the matches found at each byte of the block, by length
@@ -213,8 +154,7 @@ LzhufEncoder::Impl::Impl(Sink sink, int level)
       buffer_(BufferSize + BufferSlack),
       cursor_(InitialRingPos),
       end_(InitialRingPos),
-      head_(std::size_t{1} << HashBits, 0),
-      links_(settings_.parse == ParseKind::ShortestPath ? 2 * TreeSlots : RingSize, 0),
+      finder_(settings_.parse == ParseKind::ShortestPath, settings_.candidates),
       price_(BufferSize + 1),
       arrival_(BufferSize + 1),
       match_begin_(BufferSize + 1),
@@ -225,113 +165,13 @@ LzhufEncoder::Impl::Impl(Sink sink, int level)
   model_.Init();
 }
 
-std::uint32_t LzhufEncoder::Impl::Hash(std::size_t index) const {
-  const std::uint32_t bytes = buffer_[index] | (buffer_[index + 1] << 8) | (buffer_[index + 2] << 16);
-  return (bytes * 2654435761u) >> (32 - HashBits);
-}
-
-void LzhufEncoder::Impl::InsertChainsUpTo(std::size_t index) {
-  for (; inserted_ < index && inserted_ + MinMatch <= end_; ++inserted_) {
-    const std::uint32_t position = BiasedPosition(inserted_);
-    std::uint32_t& head = head_[Hash(inserted_)];
-    links_[position & RingMask] = head;
-    head = position;
-  }
-}
-
-unsigned LzhufEncoder::Impl::FindChainMatches(std::size_t index, std::size_t limit, Matches& matches) {
-  InsertChainsUpTo(index + 1);
-  if (limit < MinMatch || inserted_ <= index) return 0;
-  const std::uint8_t* const current = buffer_.data() + index;
-  const std::uint32_t position = BiasedPosition(index);
-  std::uint32_t candidate = links_[position & RingMask];
-  std::uint32_t last_distance = 0;
-  std::size_t best = MinMatch - 1;
-  unsigned found = 0;
-  for (unsigned steps = 0; steps < settings_.candidates; ++steps) {
-    const std::uint32_t distance = position - candidate;
-    // Strictly further back than the last candidate, so that stale entries end the walk.
-    if (distance <= last_distance || !Reachable(distance, index)) break;
-    last_distance = distance;
-    const std::uint8_t* const earlier = current - distance;
-    if (earlier[best] == current[best]) {
-      const std::size_t length = CommonLength(earlier, current, 0, limit);
-      if (length > best) {
-        best = length;
-        matches[found++] = {static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(distance)};
-        if (length == limit) break;
-      }
-    }
-    candidate = links_[candidate & RingMask];
-  }
-  return found;
-}
-
-// Enters the position at index into its tree and, when matches is given, records the
-// matches on the way. Compares up to MaxMatch bytes or the end of the input, whatever the
-// block's end, so that the trees stay the same however the input is cut into blocks.
-unsigned LzhufEncoder::Impl::SearchTree(std::size_t index, Matches* matches) {
-  const std::size_t limit = std::min<std::size_t>(MaxMatch, end_ - index);
-  if (limit < MinMatch) return 0;  // too near the end to hash; never entered
-  const std::uint8_t* const current = buffer_.data() + index;
-  const std::uint32_t position = BiasedPosition(index);
-  std::uint32_t& head = head_[Hash(index)];
-  std::uint32_t candidate = head;
-  head = position;
-  // Where the next candidate that sorts below the current bytes goes, and the next above:
-  // at first this node's two children (smaller bytes first), then deeper in the tree.
-  std::uint32_t* smaller = &links_[2 * (position % TreeSlots)];
-  std::uint32_t* larger = smaller + 1;
-  std::size_t smaller_length = 0, larger_length = 0;  // bytes known to match on either side
-  std::size_t best = MinMatch - 1;
-  unsigned found = 0;
-  for (unsigned depth = settings_.candidates;; --depth) {
-    const std::uint32_t distance = position - candidate;
-    if (depth == 0 || !Reachable(distance, index)) {
-      *smaller = *larger = 0;
-      break;
-    }
-    std::uint32_t* const children = &links_[2 * (candidate % TreeSlots)];
-    const std::uint8_t* const earlier = current - distance;
-    const std::size_t length = CommonLength(earlier, current, std::min(smaller_length, larger_length), limit);
-    if (length > best) {
-      best = length;
-      if (matches) (*matches)[found++] = {static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(distance)};
-    }
-    if (length == limit) {
-      // Equal as far as compared: the candidate's subtrees become this position's.
-      *smaller = children[0];
-      *larger = children[1];
-      break;
-    }
-    if (earlier[length] < current[length]) {
-      *smaller = candidate;
-      smaller = &children[1];
-      candidate = children[1];
-      smaller_length = length;
-    } else {
-      *larger = candidate;
-      larger = &children[0];
-      candidate = children[0];
-      larger_length = length;
-    }
-  }
-  return found;
-}
-
-unsigned LzhufEncoder::Impl::FindTreeMatches(std::size_t index, Matches& matches) {
-  for (; inserted_ < index; ++inserted_) SearchTree(inserted_, nullptr);
-  inserted_ = index + 1;
-  return SearchTree(index, &matches);
-}
-
 void LzhufEncoder::Impl::FindBlockMatches(std::size_t count) {
   Matches matches;
   match_begin_.resize(count + 1);
   block_matches_.clear();
   for (std::size_t i = 0; i < count; ++i) {
     match_begin_[i] = static_cast<std::uint32_t>(block_matches_.size());
-    unsigned found = FindTreeMatches(cursor_ + i, matches);
+    unsigned found = finder_.FindTreeMatches(Window(), cursor_ + i, matches);
     // Matches end at the block's end: the first that reaches it is cut there, longer ones go.
     const std::size_t limit = count - i;
     for (unsigned m = 0; m < found; ++m) {
@@ -396,7 +236,7 @@ void LzhufEncoder::Impl::ShortestPath(std::size_t count, const std::array<std::u
 // The longest match at offset into the block (the nearest of that length), or Literal.
 Step LzhufEncoder::Impl::LongestMatch(std::size_t offset, std::size_t count) {
   Matches matches;
-  const unsigned found = FindChainMatches(cursor_ + offset, std::min<std::size_t>(MaxMatch, count - offset), matches);
+  const unsigned found = finder_.FindChainMatches(Window(), cursor_ + offset, std::min<std::size_t>(MaxMatch, count - offset), matches);
   longest_[offset] = found > 0 ? matches[found - 1] : Literal;
   return longest_[offset];
 }
@@ -473,7 +313,7 @@ void LzhufEncoder::Impl::Slide() {
   base_ += shift;
   cursor_ -= shift;
   end_ -= shift;
-  inserted_ -= shift;
+  finder_.Shift(shift);
 }
 
 void LzhufEncoder::Impl::Write(const std::uint8_t* data, std::size_t size) {

@@ -1,0 +1,151 @@
+#include "lzhuf/lzhuf_match_finder.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace lzsfx::lzhuf {
+namespace {
+
+constexpr unsigned HashBits = 13;                    // 8192 hash heads of 3-byte prefixes
+// Match positions are kept as stream position + PositionBias, so that the 0 of an empty
+// hash head or tree link always lies further back than the window reaches.
+constexpr std::uint32_t PositionBias = RingSize + 1;
+// Tree nodes by position modulo TreeSlots: twice the window, so that a candidate a whole
+// window back does not share its node with the position being inserted.
+constexpr std::size_t TreeSlots = 2 * RingSize;
+// The blanks before the first byte: only the last MaxMatch + 1 positions are entered, since
+// every earlier one starts the same 60 blanks and is further away.
+constexpr std::size_t FirstEnteredPosition = InitialRingPos - MaxMatch - 1;
+
+// Bytes that a and b have in common at the start, counting from known up to limit. Reads
+// whole words, so up to 7 bytes past limit must be readable (MatchFinder::ReadPastEnd).
+std::size_t CommonLength(const std::uint8_t* a, const std::uint8_t* b, std::size_t known, std::size_t limit) {
+  std::size_t length = known;
+  for (; length < limit; length += sizeof(std::uint64_t)) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + length, sizeof x);
+    std::memcpy(&y, b + length, sizeof y);
+    if (const std::uint64_t difference = x ^ y; difference != 0) {
+      const int first = std::endian::native == std::endian::little ? std::countr_zero(difference)
+                                                                   : std::countl_zero(difference);
+      return std::min(limit, length + static_cast<std::size_t>(first) / 8);
+    }
+  }
+  return limit;
+}
+
+}  // namespace
+
+MatchFinder::MatchFinder(bool trees, unsigned candidates)
+    : candidates_(candidates),
+      inserted_(FirstEnteredPosition),
+      head_(std::size_t{1} << HashBits, 0),
+      links_(trees ? 2 * TreeSlots : RingSize, 0) {}
+
+std::uint32_t MatchFinder::BiasedPosition(const SearchWindow& window, std::size_t index) {
+  return static_cast<std::uint32_t>(window.base + index) + PositionBias;
+}
+
+std::uint32_t MatchFinder::Hash(const SearchWindow& window, std::size_t index) {
+  const std::uint8_t* const at = window.bytes + index;
+  const std::uint32_t bytes = at[0] | (at[1] << 8) | (at[2] << 16);
+  return (bytes * 2654435761u) >> (32 - HashBits);
+}
+
+void MatchFinder::InsertChainsUpTo(const SearchWindow& window, std::size_t index) {
+  for (; inserted_ < index && inserted_ + MinMatch <= window.end; ++inserted_) {
+    const std::uint32_t position = BiasedPosition(window, inserted_);
+    std::uint32_t& head = head_[Hash(window, inserted_)];
+    links_[position & RingMask] = head;
+    head = position;
+  }
+}
+
+unsigned MatchFinder::FindChainMatches(const SearchWindow& window, std::size_t index, std::size_t limit, Matches& matches) {
+  InsertChainsUpTo(window, index + 1);
+  if (limit < MinMatch || inserted_ <= index) return 0;
+  const std::uint8_t* const current = window.bytes + index;
+  const std::uint32_t position = BiasedPosition(window, index);
+  std::uint32_t candidate = links_[position & RingMask];
+  std::uint32_t last_distance = 0;
+  std::size_t best = MinMatch - 1;
+  unsigned found = 0;
+  for (unsigned steps = 0; steps < candidates_; ++steps) {
+    const std::uint32_t distance = position - candidate;
+    // Strictly further back than the last candidate, so that stale entries end the walk.
+    if (distance <= last_distance || !Reachable(distance, index)) break;
+    last_distance = distance;
+    const std::uint8_t* const earlier = current - distance;
+    if (earlier[best] == current[best]) {
+      const std::size_t length = CommonLength(earlier, current, 0, limit);
+      if (length > best) {
+        best = length;
+        matches[found++] = {static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(distance)};
+        if (length == limit) break;
+      }
+    }
+    candidate = links_[candidate & RingMask];
+  }
+  return found;
+}
+
+// Enters the position at index into its tree and, when matches is given, records the
+// matches on the way. Compares up to MaxMatch bytes or the end of the input, whatever the
+// block's end, so that the trees stay the same however the input is cut into blocks.
+unsigned MatchFinder::SearchTree(const SearchWindow& window, std::size_t index, Matches* matches) {
+  const std::size_t limit = std::min<std::size_t>(MaxMatch, window.end - index);
+  if (limit < MinMatch) return 0;  // too near the end to hash; never entered
+  const std::uint8_t* const current = window.bytes + index;
+  const std::uint32_t position = BiasedPosition(window, index);
+  std::uint32_t& head = head_[Hash(window, index)];
+  std::uint32_t candidate = head;
+  head = position;
+  // Where the next candidate that sorts below the current bytes goes, and the next above:
+  // at first this node's two children (smaller bytes first), then deeper in the tree.
+  std::uint32_t* smaller = &links_[2 * (position % TreeSlots)];
+  std::uint32_t* larger = smaller + 1;
+  std::size_t smaller_length = 0, larger_length = 0;  // bytes known to match on either side
+  std::size_t best = MinMatch - 1;
+  unsigned found = 0;
+  for (unsigned depth = candidates_;; --depth) {
+    const std::uint32_t distance = position - candidate;
+    if (depth == 0 || !Reachable(distance, index)) {
+      *smaller = *larger = 0;
+      break;
+    }
+    std::uint32_t* const children = &links_[2 * (candidate % TreeSlots)];
+    const std::uint8_t* const earlier = current - distance;
+    const std::size_t length = CommonLength(earlier, current, std::min(smaller_length, larger_length), limit);
+    if (length > best) {
+      best = length;
+      if (matches) (*matches)[found++] = {static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(distance)};
+    }
+    if (length == limit) {
+      // Equal as far as compared: the candidate's subtrees become this position's.
+      *smaller = children[0];
+      *larger = children[1];
+      break;
+    }
+    if (earlier[length] < current[length]) {
+      *smaller = candidate;
+      smaller = &children[1];
+      candidate = children[1];
+      smaller_length = length;
+    } else {
+      *larger = candidate;
+      larger = &children[0];
+      candidate = children[0];
+      larger_length = length;
+    }
+  }
+  return found;
+}
+
+unsigned MatchFinder::FindTreeMatches(const SearchWindow& window, std::size_t index, Matches& matches) {
+  for (; inserted_ < index; ++inserted_) SearchTree(window, inserted_, nullptr);
+  inserted_ = index + 1;
+  return SearchTree(window, index, &matches);
+}
+
+}  // namespace lzsfx::lzhuf
