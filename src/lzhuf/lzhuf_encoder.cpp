@@ -102,6 +102,7 @@ class BitWriter {
 class LzhufEncoder::Impl {
  public:
   Impl(Sink sink, int level);
+  void Start(Sink sink);
   void Write(const std::uint8_t* data, std::size_t size);
   void Finish();
 
@@ -132,8 +133,8 @@ class LzhufEncoder::Impl {
   const LevelSettings settings_;
   std::vector<std::uint8_t> buffer_;  // history, then the bytes not yet parsed
   std::uint64_t base_ = 0;            // stream position of buffer_[0], counting the initial blanks
-  std::size_t cursor_;                // next byte to parse
-  std::size_t end_;                   // end of the bytes received
+  std::size_t cursor_ = 0;            // next byte to parse
+  std::size_t end_ = 0;               // end of the bytes received
   MatchFinder finder_;
   std::vector<std::uint32_t> price_;   // bits to reach each byte of the block
   std::vector<Step> arrival_;          // the step that reaches it that cheaply
@@ -149,20 +150,31 @@ class LzhufEncoder::Impl {
 };
 
 LzhufEncoder::Impl::Impl(Sink sink, int level)
-    : sink_(std::move(sink)),
-      settings_(Levels[std::clamp(level, MinLevel, MaxLevel) - MinLevel]),
+    : settings_(Levels[std::clamp(level, MinLevel, MaxLevel) - MinLevel]),
       buffer_(BufferSize + BufferSlack),
-      cursor_(InitialRingPos),
-      end_(InitialRingPos),
       finder_(settings_.parse == ParseKind::ShortestPath, settings_.candidates),
       price_(BufferSize + 1),
       arrival_(BufferSize + 1),
       match_begin_(BufferSize + 1),
       longest_(BufferSize + 1) {
+  Start(std::move(sink));
+}
+
+// The per-block arrays are written before they are read in every block, so they keep
+// whatever the last stream left.
+void LzhufEncoder::Impl::Start(Sink sink) {
+  sink_ = std::move(sink);
+  input_bytes = output_bytes = 0;
+  base_ = 0;
+  cursor_ = end_ = InitialRingPos;
   // The decoder's window starts with blanks before its write position; matches may use
   // them. The zero bytes behind the write position are never referenced.
+  std::fill(buffer_.begin(), buffer_.end(), 0);
   std::memset(buffer_.data(), InitialRingByte, InitialRingPos);
+  finder_.Restart();
   model_.Init();
+  writer_.Rewind({0, 0, 0});
+  finished_ = false;
 }
 
 void LzhufEncoder::Impl::FindBlockMatches(std::size_t count) {
@@ -285,9 +297,10 @@ void LzhufEncoder::Impl::ParseBlock(std::size_t count) {
 
 void LzhufEncoder::Impl::EmitStep(const Step& step, std::size_t index) {
   const unsigned symbol = step.length == 1 ? buffer_[index] : MatchSymbol(step.length);
-  const AdaptiveModel::Code code = model_.CodeOf(symbol);
+  std::uint16_t path[NodeCount];  // the code's nodes at its end, the leaf's last
+  const AdaptiveModel::Code code = model_.CodeOf(symbol, path + NodeCount);
   writer_.Put(code.bits, code.length);
-  model_.Update(symbol);
+  model_.UpdateAlongPath(symbol, path + NodeCount - code.length, code.length);
   if (step.length > 1) {
     const unsigned position = step.distance - 1u;
     const unsigned high = position >> PositionLowBits;
@@ -420,6 +433,7 @@ LzhufEncoder::LzhufEncoder(Sink sink, int level) : impl_(std::make_unique<Impl>(
 LzhufEncoder::~LzhufEncoder() = default;
 void LzhufEncoder::Write(const std::uint8_t* data, std::size_t size) { impl_->Write(data, size); }
 void LzhufEncoder::Finish() { impl_->Finish(); }
+void LzhufEncoder::Restart(Sink sink) { impl_->Start(std::move(sink)); }
 std::uint64_t LzhufEncoder::InputBytes() const { return impl_->input_bytes; }
 std::uint64_t LzhufEncoder::OutputBytes() const { return impl_->output_bytes; }
 

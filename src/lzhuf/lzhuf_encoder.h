@@ -52,6 +52,9 @@ class LzhufEncoder {
   void Write(const std::uint8_t* data, std::size_t size);
   // Encodes what is left, writes the end bit and passes on the last bytes. Call once.
   void Finish();
+  // Starts a new stream into sink at the same level, as a new encoder would, with the
+  // memory of this one (its set-up costs as much as a few kilobytes of input).
+  void Restart(Sink sink);
 
   std::uint64_t InputBytes() const;
   std::uint64_t OutputBytes() const;

@@ -43,6 +43,11 @@ MatchFinder::MatchFinder(bool trees, unsigned candidates)
       head_(std::size_t{1} << HashBits, 0),
       links_(trees ? 2 * TreeSlots : RingSize, 0) {}
 
+void MatchFinder::Restart() {
+  inserted_ = FirstEnteredPosition;
+  std::fill(head_.begin(), head_.end(), 0);
+}
+
 std::uint32_t MatchFinder::BiasedPosition(const SearchWindow& window, std::size_t index) {
   return static_cast<std::uint32_t>(window.base + index) + PositionBias;
 }

@@ -49,6 +49,9 @@ class MatchFinder {
   unsigned FindTreeMatches(const SearchWindow& window, std::size_t index, Matches& matches);
   // The encoder moved its buffer's bytes `shift` places towards the start.
   void Shift(std::size_t shift) { inserted_ -= shift; }
+  // Forgets every position, for a new stream. Only the hash heads are cleared: a link is
+  // only ever read at a position entered in the same stream, which wrote it.
+  void Restart();
 
  private:
   void InsertChainsUpTo(const SearchWindow& window, std::size_t index);

@@ -150,8 +150,15 @@ class BasicAdaptiveModel
     unsigned length;
   };
   Code CodeOf(unsigned symbol) const {
+    std::uint16_t path[NodeCount];
+    return CodeOf(symbol, path + NodeCount);
+  }
+  // The same, and the nodes below the root that the code passes stored just before
+  // pathEnd, the leaf's node last: the path that UpdateAlongPath takes.
+  Code CodeOf(unsigned symbol, std::uint16_t* pathEnd) const {
     Code code{0, 0};
     for (unsigned node = LeafNode(symbol); node != RootNode; node = parent_[node]) {
+      *--pathEnd = static_cast<std::uint16_t>(node);
       code.bits |= std::uint64_t{node & 1u} << code.length;
       ++code.length;
     }

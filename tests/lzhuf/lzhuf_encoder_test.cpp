@@ -169,6 +169,32 @@ TEST(LzhufEncoder, WritesInPiecesGiveTheSameStream) {
   }
 }
 
+// A restarted encoder keeps nothing of the streams before: the same input twice (where
+// anything kept of the first would be found as matches), inputs shorter than a hash and
+// empty ones, each give the stream that a new encoder gives.
+TEST(LzhufEncoder, RestartGivesTheStreamOfANewEncoder) {
+  const std::vector<std::uint8_t> prose = Prose(20000, 23);
+  const std::vector<std::vector<std::uint8_t>> inputs = {
+      prose, prose, Random(9000, 24), {'a', 'b'}, {}, Prose(70000, 25), prose,
+  };
+  for (const int level : ParseLevels) {
+    std::vector<std::uint8_t> stream;
+    const auto toStream = [&stream](const std::uint8_t* bytes, std::size_t size) {
+      stream.insert(stream.end(), bytes, bytes + size);
+    };
+    LzhufEncoder encoder(toStream, level);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      if (i > 0) encoder.Restart(toStream);
+      stream.clear();
+      encoder.Write(inputs[i].data(), inputs[i].size());
+      encoder.Finish();
+      EXPECT_EQ(stream, EncodeBuffer(inputs[i], level)) << "input " << i << ", level " << level;
+      EXPECT_EQ(encoder.InputBytes(), inputs[i].size());
+      EXPECT_EQ(encoder.OutputBytes(), stream.size());
+    }
+  }
+}
+
 TEST(LzhufEncoder, EndsUnambiguouslyWhenOneSymbolDominates) {
   // Encoded greedily, 20080 zero bytes end on a byte boundary with the 60-byte match
   // dominating, and the end bit decodes as one more match.

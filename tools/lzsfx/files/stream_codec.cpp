@@ -1,6 +1,7 @@
 #include "files/stream_codec.h"
 
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "lzhuf/lzhuf_decoder.h"
@@ -54,10 +55,24 @@ std::uint64_t DecodeStreamWith(const ByteReader& reader, const ByteSink& sink) {
   return context.decoded;
 }
 
+// Each thread keeps its encoder and its buffer from stream to stream: setting them up anew
+// cost as much as compressing a small file.
 std::uint64_t EncodeStreamWith(const ByteReader& reader, const ByteSink& sink, int level) {
-  LzhufEncoder encoder([&](const std::uint8_t* data, std::size_t size) { sink(std::span(data, size)); }, level);
-  std::vector<std::uint8_t> buffer(EncodeChunk);
-  while (const std::size_t got = reader(buffer)) encoder.Write(buffer.data(), got);
+  struct Kept {
+    std::optional<LzhufEncoder> encoder;
+    int level = 0;
+    std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(EncodeChunk);
+  };
+  thread_local Kept kept;
+  LzhufEncoder::Sink toSink = [&](const std::uint8_t* data, std::size_t size) { sink(std::span(data, size)); };
+  if (kept.encoder && kept.level == level) {
+    kept.encoder->Restart(std::move(toSink));
+  } else {
+    kept.encoder.emplace(std::move(toSink), level);
+    kept.level = level;
+  }
+  LzhufEncoder& encoder = *kept.encoder;
+  while (const std::size_t got = reader(kept.buffer)) encoder.Write(kept.buffer.data(), got);
   encoder.Finish();
   return encoder.OutputBytes();
 }
