@@ -63,7 +63,10 @@ bool IsInside(const fs::path& path, const fs::path& folder) {
 
 class Collector {
  public:
-  Collector(int codePage, const InputRules& rules) : codePage_(codePage), rules_(rules) {}
+  Collector(int codePage, const InputRules& rules) : codePage_(codePage), rules_(rules) {
+    std::error_code error;
+    outputExists_ = !rules_.output.empty() && fs::exists(rules_.output, error);
+  }
 
   void AddInput(const std::string& input) {
     const fs::path path = PathFromArgument(input);
@@ -119,7 +122,8 @@ class Collector {
       const fs::file_status link = child.symlink_status(error);
       if (error) Fail(child.path(), "cannot read: " + error.message());
       if (fs::is_symlink(link) && !FollowLink(child.path())) continue;
-      const fs::file_status status = child.status(error);
+      // Only a link needs a second look: anything else is what it is.
+      const fs::file_status status = fs::is_symlink(link) ? child.status(error) : link;
       if (error) Fail(child.path(), "cannot read: " + error.message());
       if (fs::is_directory(status)) {
         if (fs::is_symlink(link)) EnterLinkedFolder(child.path());
@@ -210,10 +214,11 @@ class Collector {
     return *days;
   }
 
-  // Hard links and other paths to the output count as the output.
+  // Hard links and other paths to the output count as the output; an output that is not
+  // there yet is none of them (asked once, not for every input).
   bool IsOutput(const fs::path& path) const {
     std::error_code error;
-    return fs::equivalent(path, rules_.output, error) && !error;
+    return outputExists_ && fs::equivalent(path, rules_.output, error) && !error;
   }
 
   void Insert(InputItem item) {
@@ -240,6 +245,7 @@ class Collector {
 
   int codePage_;
   const InputRules& rules_;
+  bool outputExists_ = false;
   fs::path inputFolder_;           // canonical: the input folder being walked
   std::vector<fs::path> walked_;   // canonical folders walked below it, links followed
   std::vector<std::string> links_;  // refused: "path -> target"

@@ -38,7 +38,13 @@ std::optional<long double> DayCountFromFileTime(std::filesystem::file_time_type 
     return days;
   }
   const auto value = static_cast<std::time_t>(secondsSinceEpoch);
-  const std::tm* local = std::localtime(&value);
+  // The reentrant form: glibc's localtime looks at the zone's file again on every call.
+  std::tm fieldsOfValue;
+#ifdef _WIN32
+  const std::tm* local = localtime_s(&fieldsOfValue, &value) == 0 ? &fieldsOfValue : nullptr;
+#else
+  const std::tm* local = localtime_r(&value, &fieldsOfValue);
+#endif
   if (local == nullptr) return std::nullopt;
   // A leap second is stored as the second before it.
   const DateTime fields{local->tm_year + 1900, local->tm_mon + 1, local->tm_mday, local->tm_hour,
