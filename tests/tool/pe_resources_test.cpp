@@ -12,6 +12,7 @@
 #include "branding/version_resource.h"
 #include "files/tool_files.h"
 #include "image/pe_resources.h"
+#include "image/resource_replacement.h"
 #include "image/stub_image.h"
 #include "tool/synthetic_stubs.h"
 

@@ -1,6 +1,7 @@
 // Reading and patching the archive offset slot of PE and ELF stubs: small synthetic images
 // built here field by field, every truncation and a set of hostile header values, and the
 // real stub of this build when there is one.
+#include "image/pe_checksum.h"
 #include "image/stub_image.h"
 
 #include "platform/system.h"

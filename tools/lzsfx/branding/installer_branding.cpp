@@ -5,6 +5,7 @@
 #include "branding/texts_file.h"
 #include "branding/version_resource.h"
 #include "files/tool_files.h"
+#include "image/resource_replacement.h"
 #include "image/stub_image.h"
 
 namespace lzsfx::tool {

@@ -19,6 +19,7 @@
 #include "files/stream_codec.h"
 #include "files/stream_spool.h"
 #include "files/tool_files.h"
+#include "image/pe_checksum.h"
 #include "image/stub_image.h"
 #include "read/installer_reader.h"
 

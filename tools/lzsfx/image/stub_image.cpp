@@ -7,12 +7,15 @@
 
 #include "common/failure.h"
 #include "common/number_text.h"
+#include "image/pe_layout.h"
 #include "image/pe_resources.h"
 
 namespace lzsfx {
 namespace {
 
-constexpr std::uint32_t CertificateDirectoryIndex = 4;  // its "address" is a file offset
+using pe_layout::CertificateDirectoryIndex;
+using pe_layout::OptionalCheckSum;
+
 constexpr std::uint16_t FirstStringBlock = 1;           // strings 0..15
 
 // ELF layout.
@@ -23,9 +26,6 @@ constexpr std::uint8_t ElfDataBig = 2;
 constexpr std::uint32_t ElfNoBits = 8;                  // SHT_NOBITS: no bytes in the file
 constexpr std::uint32_t ElfLoadSegment = 1;             // PT_LOAD
 
-// Something in the headers that a program of the stub's kind cannot have.
-[[noreturn]] void Fail(const std::string& message) { throw ToolError("not a usable stub: " + message); }
-
 // Reads strings 1 (the archive offset) and 2 (the announced features) of a PE stub, from
 // the block that the loader finds for them. hostile input: the tools must read what the
 // stub's LoadStringA reads, so a block whose language would depend on the user's settings,
@@ -33,11 +33,11 @@ constexpr std::uint32_t ElfLoadSegment = 1;             // PT_LOAD
 // are refused rather than read one way of several.
 void ReadStringSlots(const ByteSource& file, const PeHeaders& pe, StubImage& image) {
   const ResourceTree resources = ReadResourceTree(file, pe);
-  if (resources.Items().empty()) Fail("it has no resources (no string resource 1)");
+  if (resources.Items().empty()) FailUnusableStub("it has no resources (no string resource 1)");
   const ResourceItem* block = resources.Find(RtString, FirstStringBlock);
-  if (block == nullptr) Fail("it has no string block of string 1");
+  if (block == nullptr) FailUnusableStub("it has no string block of string 1");
   if (resources.Languages(RtString, FirstStringBlock) != 1) {
-    Fail("its string block 1 is there in several languages; which one Windows loads depends on the user's settings");
+    FailUnusableStub("its string block 1 is there in several languages; which one Windows loads depends on the user's settings");
   }
 
   // The block is 16 counted UTF-16 strings; strings 1 to 3 are the second to fourth.
@@ -45,12 +45,12 @@ void ReadStringSlots(const ByteSource& file, const PeHeaders& pe, StubImage& ima
   const HeaderReader in(bytes);
   std::uint64_t position = 0;
   for (std::uint32_t index = 0; index <= ReadableFeaturesResource; ++index) {
-    if (position + 2 > block->data.size()) Fail("its string block 1 is cut short");
+    if (position + 2 > block->data.size()) FailUnusableStub("its string block 1 is cut short");
     const std::uint16_t length = in.U16(position, "string block");
     const std::uint64_t text = position + 2;
-    if (text + std::uint64_t{length} * 2 > block->data.size()) Fail("its string block 1 is cut short");
+    if (text + std::uint64_t{length} * 2 > block->data.size()) FailUnusableStub("its string block 1 is cut short");
     if (index != 0) {
-      if (length >= CatalogTextBufferSize) Fail("its string " + std::to_string(index) + " is longer than the stub reads");
+      if (length >= CatalogTextBufferSize) FailUnusableStub("its string " + std::to_string(index) + " is longer than the stub reads");
       const bool offset = index == ArchiveOffsetResource;
       if (index == FeatureFlagsResource || offset) {
         (offset ? image.offsetSlot : image.featureSlot) = block->filePosition + text;
@@ -59,7 +59,7 @@ void ReadStringSlots(const ByteSource& file, const PeHeaders& pe, StubImage& ima
       std::string& slotText = offset ? image.offsetText : index == FeatureFlagsResource ? image.featureText : image.readableText;
       for (std::uint16_t c = 0; c < length; ++c) {
         const std::uint16_t unit = in.U16(text + c * 2u, "string block");
-        if (unit < 0x20 || unit > 0x7E) Fail("its string " + std::to_string(index) + " holds a character other than printable ASCII");
+        if (unit < 0x20 || unit > 0x7E) FailUnusableStub("its string " + std::to_string(index) + " holds a character other than printable ASCII");
         slotText.push_back(static_cast<char>(unit));
       }
     }
@@ -73,7 +73,7 @@ StubImage InspectPe(const ByteSource& file) {
   image.format = pe.format;
   image.imageEnd = PeImageEnd(pe);
   // hostile input: a small file whose headers claim a large section would make an image of that size
-  if (image.imageEnd > file.Size()) Fail("its sections reach beyond the end of the file");
+  if (image.imageEnd > file.Size()) FailUnusableStub("its sections reach beyond the end of the file");
   image.hasChecksum = true;
   image.checksumPosition = pe.optionalHeader + OptionalCheckSum;
   image.certificateTable = DataDirectory(file, pe, CertificateDirectoryIndex);
@@ -86,8 +86,8 @@ StubImage InspectElf(const ByteSource& file) {
   std::array<std::uint8_t, 16> ident{};
   HeaderReader(file).Bytes(0, ident, "ELF header");
   const bool is64 = ident[4] == ElfClass64;
-  if (ident[4] != ElfClass32 && !is64) Fail("its ELF class is unknown");
-  if (ident[5] != ElfDataLittle && ident[5] != ElfDataBig) Fail("its ELF byte order is unknown");
+  if (ident[4] != ElfClass32 && !is64) FailUnusableStub("its ELF class is unknown");
+  if (ident[5] != ElfDataLittle && ident[5] != ElfDataBig) FailUnusableStub("its ELF byte order is unknown");
   const HeaderReader in(file, ident[5] == ElfDataBig);
 
   // Fields of the ELF header and of a section header, by class.
@@ -100,14 +100,14 @@ StubImage InspectElf(const ByteSource& file) {
   const std::uint16_t shnum = in.U16(is64 ? 0x3C : 0x30, "ELF header");
   const std::uint16_t shstrndx = in.U16(is64 ? 0x3E : 0x32, "ELF header");
   const std::uint64_t minimumEntry = is64 ? 64 : 40;
-  if (shoff == 0 || shnum == 0 || shentsize < minimumEntry) Fail("it has no section headers");
-  if (shstrndx >= shnum) Fail("its section name table index is out of range");
+  if (shoff == 0 || shnum == 0 || shentsize < minimumEntry) FailUnusableStub("it has no section headers");
+  if (shstrndx >= shnum) FailUnusableStub("its section name table index is out of range");
 
   // hostile input: both header tables lie in the file before anything in them is used
-  if (shoff > in.Size() || std::uint64_t{shnum} * shentsize > in.Size() - shoff) Fail("its section headers lie beyond the end of the file");
+  if (shoff > in.Size() || std::uint64_t{shnum} * shentsize > in.Size() - shoff) FailUnusableStub("its section headers lie beyond the end of the file");
   if (phnum != 0 && (phentsize < (is64 ? 56u : 32u) || phoff > in.Size() ||
                      std::uint64_t{phnum} * phentsize > in.Size() - phoff)) {
-    Fail("its program headers lie beyond the end of the file");
+    FailUnusableStub("its program headers lie beyond the end of the file");
   }
 
   struct ElfSection {
@@ -140,15 +140,15 @@ StubImage InspectElf(const ByteSource& file) {
     for (const ElfSegment& segment : loaded) {
       const bool overlaps = s.address < segment.address + segment.memorySize && segment.address < s.address + s.size;
       if (!overlaps) continue;
-      if (holder != nullptr) Fail("more than one loaded segment holds its section " + std::string(sectionName));
+      if (holder != nullptr) FailUnusableStub("more than one loaded segment holds its section " + std::string(sectionName));
       holder = &segment;
     }
     if (holder == nullptr || s.address < holder->address || s.address - holder->address + s.size > holder->fileSize) {
-      Fail("no loaded segment holds its section " + std::string(sectionName) + " with bytes from the file");
+      FailUnusableStub("no loaded segment holds its section " + std::string(sectionName) + " with bytes from the file");
     }
     const std::uint64_t offset = holder->offset + (s.address - holder->address);
     if (offset != s.offset) {
-      Fail("its section header of " + std::string(sectionName) + " disagrees with the segment that loads it");
+      FailUnusableStub("its section header of " + std::string(sectionName) + " disagrees with the segment that loads it");
     }
     return offset;
   };
@@ -167,8 +167,8 @@ StubImage InspectElf(const ByteSource& file) {
   // A slot is an array of its digits and a zero; the stub reads it up to the zero.
   auto readSlot = [&](const ElfSection& s, std::string_view sectionName, std::size_t digits, std::uint64_t& slot,
                       std::size_t& length, std::string& text) {
-    if (s.type == ElfNoBits) Fail("its section " + std::string(sectionName) + " holds no bytes in the file");
-    if (s.size != digits + 1) Fail("its section " + std::string(sectionName) + " is not the stub's slot of " + std::to_string(digits) + " digits");
+    if (s.type == ElfNoBits) FailUnusableStub("its section " + std::string(sectionName) + " holds no bytes in the file");
+    if (s.size != digits + 1) FailUnusableStub("its section " + std::string(sectionName) + " is not the stub's slot of " + std::to_string(digits) + " digits");
     slot = loadedOffset(s, sectionName);
     std::vector<std::uint8_t> bytes(digits + 1);
     in.Bytes(slot, bytes, "slot section");
@@ -186,7 +186,7 @@ StubImage InspectElf(const ByteSource& file) {
   for (std::uint64_t i = 0; i < shnum; ++i) {
     const ElfSection s = section(i);
     if (s.type != ElfNoBits && s.size != 0) {
-      if (s.offset > in.Size() || s.size > in.Size() - s.offset) Fail("a section lies beyond the end of the file");
+      if (s.offset > in.Size() || s.size > in.Size() - s.offset) FailUnusableStub("a section lies beyond the end of the file");
       image.imageEnd = std::max(image.imageEnd, s.offset + s.size);
     }
     // hostile input: a second section of a slot's name could show the tools another slot
@@ -198,50 +198,16 @@ StubImage InspectElf(const ByteSource& file) {
           std::tuple{ReadableFeaturesSectionName, std::size_t{FeatureFlagsDigits}, &foundReadable, &readableSlot,
                      &readableLength, &image.readableText}}) {
       if (!isNamed(s, name)) continue;
-      if (*found) Fail("it has two sections " + std::string(name));
+      if (*found) FailUnusableStub("it has two sections " + std::string(name));
       *found = true;
       readSlot(s, name, digits, *slot, *length, *text);
     }
   }
-  if (!foundOffset) Fail("it has no section " + std::string(ArchiveOffsetSectionName));
+  if (!foundOffset) FailUnusableStub("it has no section " + std::string(ArchiveOffsetSectionName));
   return image;
 }
 
 }  // namespace
-
-std::uint64_t HeaderReader::Unsigned(std::uint64_t position, std::size_t width, const char* what) const {
-  std::array<std::uint8_t, 8> bytes{};
-  // overflow detection: positions come from the file
-  if (position > file_.Size() || !file_.ReadAt(position, std::span(bytes.data(), width))) {
-    Fail(std::string("the file ends inside its ") + what);
-  }
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < width; ++i) {
-    const std::size_t index = bigEndian_ ? i : width - 1 - i;
-    value = (value << 8) | bytes[index];
-  }
-  return value;
-}
-
-void HeaderReader::Bytes(std::uint64_t position, std::span<std::uint8_t> out, const char* what) const {
-  if (!file_.ReadAt(position, out)) Fail(std::string("the file ends inside its ") + what);
-}
-
-bool MemoryByteSource::ReadAt(std::uint64_t position, std::span<std::uint8_t> out) const {
-  if (position > bytes_.size() || out.size() > bytes_.size() - position) return false;
-  std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(position), out.size(), out.begin());
-  return true;
-}
-
-const char* ImageFormatName(ImageFormat format) {
-  switch (format) {
-    case ImageFormat::Pe32: return "PE32";
-    case ImageFormat::Pe32Plus: return "PE32+";
-    case ImageFormat::Elf32: return "ELF32";
-    case ImageFormat::Elf64: return "ELF64";
-  }
-  return "?";
-}
 
 StubImage InspectImage(const ByteSource& file) {
   std::array<std::uint8_t, 4> magic{};
@@ -359,33 +325,6 @@ void PatchFeatureFlags(std::span<std::uint8_t> stub, const StubImage& image, std
   }
   WriteSlot(stub, image, image.featureSlot, image.featureSlotLength, FeatureFlagsText(features).data(),
             "feature announcement");
-}
-
-void PeChecksum::Add(std::span<const std::uint8_t> bytes) {
-  std::size_t i = 0;
-  if (hasOddByte_ && !bytes.empty()) {
-    sum_ += oddByte_ | (bytes[0] << 8);
-    hasOddByte_ = false;
-    i = 1;
-  }
-  // Folding every word keeps the sum in 17 bits; 64 bits leave room to fold less often.
-  std::uint64_t sum = sum_;
-  for (; i + 1 < bytes.size(); i += 2) {
-    sum += bytes[i] | (bytes[i + 1] << 8);
-    if (sum >= (std::uint64_t{1} << 48)) sum = (sum & 0xFFFF) + (sum >> 16);
-  }
-  sum_ = sum;
-  if (i < bytes.size()) {
-    oddByte_ = bytes[i];
-    hasOddByte_ = true;
-  }
-  length_ += bytes.size();
-}
-
-std::uint32_t PeChecksum::Finish() const {
-  std::uint64_t sum = sum_ + (hasOddByte_ ? oddByte_ : 0);
-  while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
-  return static_cast<std::uint32_t>(sum + length_);
 }
 
 void StoreChecksum(std::span<std::uint8_t> stub, const StubImage& image, std::uint32_t checksum) {

@@ -22,62 +22,10 @@
 #include "archive/catalog_format.h"
 #include "common/stub_layout.h"
 #include "files/tool_error.h"
+#include "image/header_reader.h"
+#include "image/image_format.h"
 
 namespace lzsfx {
-
-using tool::ToolError;
-
-// Random access to the bytes of a file (or of a buffer). ReadAt gives false when the
-// range does not lie wholly inside the source.
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  virtual std::uint64_t Size() const = 0;
-  virtual bool ReadAt(std::uint64_t position, std::span<std::uint8_t> out) const = 0;
-};
-
-class MemoryByteSource final : public ByteSource {
- public:
-  explicit MemoryByteSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  std::uint64_t Size() const override { return bytes_.size(); }
-  bool ReadAt(std::uint64_t position, std::span<std::uint8_t> out) const override;
-
- private:
-  std::span<const std::uint8_t> bytes_;
-};
-
-// Little- or big-endian integers at absolute positions of a ByteSource. A read that does
-// not lie wholly inside the source throws ToolError saying which structure
-// (`what`) the file ends in.
-class HeaderReader {
- public:
-  explicit HeaderReader(const ByteSource& file, bool bigEndian = false) : file_(file), bigEndian_(bigEndian) {}
-
-  std::uint64_t Unsigned(std::uint64_t position, std::size_t width, const char* what) const;
-  std::uint16_t U16(std::uint64_t position, const char* what) const {
-    return static_cast<std::uint16_t>(Unsigned(position, 2, what));
-  }
-  std::uint32_t U32(std::uint64_t position, const char* what) const {
-    return static_cast<std::uint32_t>(Unsigned(position, 4, what));
-  }
-  void Bytes(std::uint64_t position, std::span<std::uint8_t> out, const char* what) const;
-  std::uint64_t Size() const { return file_.Size(); }
-  const ByteSource& File() const { return file_; }
-
- private:
-  const ByteSource& file_;
-  bool bigEndian_;
-};
-
-enum class ImageFormat { Pe32, Pe32Plus, Elf32, Elf64 };
-const char* ImageFormatName(ImageFormat format);
-
-// A byte range of the file.
-struct FileRegion {
-  std::uint64_t offset = 0;
-  std::uint64_t size = 0;
-  std::uint64_t End() const { return offset + size; }
-};
 
 struct StubImage {
   ImageFormat format = ImageFormat::Pe32;
@@ -137,23 +85,8 @@ std::string FormatArchiveOffset(std::uint32_t offset);
 
 // Writes the offset into the slot of a stub held in memory (UTF-16LE for PE, ASCII for ELF).
 // For a PE stub the CheckSum field is set to 0: the caller computes the checksum over the
-// finished file (PeChecksum) and stores it with StoreChecksum.
+// finished file (image/pe_checksum.h) and stores it with StoreChecksum.
 void PatchArchiveOffset(std::span<std::uint8_t> stub, const StubImage& image, std::uint32_t offset);
-
-// The PE image checksum: 16-bit one's-complement sum of the file's little-endian words
-// (an odd last byte counts as a word with a zero high byte), folded, plus the file length.
-// Fed in file order, in pieces of any size; the CheckSum field must read as zero in them.
-class PeChecksum {
- public:
-  void Add(std::span<const std::uint8_t> bytes);
-  std::uint32_t Finish() const;
-
- private:
-  std::uint64_t sum_ = 0;
-  std::uint64_t length_ = 0;
-  bool hasOddByte_ = false;
-  std::uint8_t oddByte_ = 0;
-};
 
 // Stores a checksum in the CheckSum field of a PE stub held in memory.
 void StoreChecksum(std::span<std::uint8_t> stub, const StubImage& image, std::uint32_t checksum);
