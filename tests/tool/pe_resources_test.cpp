@@ -3,6 +3,7 @@
 // execution level and the texts file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "branding/installer_branding.h"
 #include "branding/texts_file.h"
 #include "branding/version_resource.h"
+#include "common/runtime_text.h"
 #include "files/tool_files.h"
 #include "image/pe_resources.h"
 #include "image/resource_replacement.h"
@@ -184,6 +186,29 @@ TEST(Branding, VersionResourceReadsBack) {
   EXPECT_THROW(MakeVersionResource({{"CompanyName", std::string("A\0B", 3)}}), ToolError);
 }
 
+TEST(Branding, FailuresKeepTheirKindAndSayWhatFailedOnce) {
+  const struct {
+    const char* name;
+    Branding branding;
+    ExitKind kind;
+    const char* message;
+  } cases[] = {
+      {"a version number too large is a usage mistake", {{}, {{"FileVersion", "70000"}}, {}, {}}, ExitKind::Usage,
+       "the stub's resources cannot be changed: version \"70000\": each number must be at most 65535"},
+      {"a missing icon is named once", {"no-such-dir/app.ico", {}, {}, {}}, ExitKind::Failure,
+       "the stub's resources cannot be changed: icon no-such-dir/app.ico: no such file"},
+  };
+  for (const auto& c : cases) {
+    try {
+      BrandStub(MakePeAligned(false), c.branding);
+      ADD_FAILURE() << c.name << ": accepted";
+    } catch (const ToolError& e) {
+      EXPECT_EQ(e.Kind(), c.kind) << c.name;
+      EXPECT_STREQ(e.what(), c.message) << c.name;
+    }
+  }
+}
+
 TEST(Branding, ExecutionLevelIsRewrittenInTheManifest) {
   const std::string manifest =
       "<trustInfo><requestedPrivileges>\n<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>"
@@ -260,6 +285,12 @@ TEST(Branding, TextsReplaceDialogAndStringTexts) {
       EXPECT_NE(std::string(e.what()).find(r.message), std::string::npos) << r.name << ": " << e.what();
     }
   }
+
+  // A damaged block of the string table is said, not passed over; the texts that can be read stay.
+  tree.Put(Item(RtString, static_cast<std::uint16_t>(static_cast<unsigned>(RuntimeTextId::OverwriteCaption) / 16 + 1), {0x05}));
+  const std::vector<std::string> damaged = DescribeResources(tree);
+  EXPECT_NE(std::find(damaged.begin(), damaged.end(), expected[3]), damaged.end());  // FailureReport, another block
+  EXPECT_EQ(damaged.back(), "text: the string table cannot be read");
 }
 
 }  // namespace

@@ -94,6 +94,13 @@ TEST(ToolErrors, CarryTheirExitCodeAndNameTheirFileOnce) {
   EXPECT_EQ(ToolError("x", ExitKind::Usage).ExitCode(), 2);
   EXPECT_EQ(ToolError("x", ExitKind::Interrupted).ExitCode(), 130);
   EXPECT_STREQ(FileError("out/x.exe", "write", ENOSPC).what(), "out/x.exe: cannot write: No space left on device");
+
+  // Context said on the way out keeps the kind (a usage mistake stays exit code 2) and the file.
+  ToolError usage("version \"70000\": each number must be at most 65535", ExitKind::Usage);
+  usage.NameFile("setup.exe");
+  usage.AddContext("the stub's resources cannot be changed");
+  EXPECT_EQ(usage.ExitCode(), 2);
+  EXPECT_STREQ(usage.what(), "setup.exe: the stub's resources cannot be changed: version \"70000\": each number must be at most 65535");
 }
 
 TEST(ProgressLine, TimeLeftAtTheRateSoFar) {

@@ -15,10 +15,12 @@ std::vector<std::uint8_t> BrandStub(std::span<const std::uint8_t> stub, const Br
     const MemoryByteSource source(stub);
     ResourceTree resources = ReadResourceTree(source, ReadPeHeaders(source));
     if (branding.icon) {
+      const std::vector<std::uint8_t> icon = ReadSmallFile(*branding.icon, "icon");  // names the file itself
       try {
-        PutIcon(resources, ReadSmallFile(*branding.icon, "icon"));
-      } catch (const ToolError& e) {
-        throw ToolError("icon " + Utf8FromPath(*branding.icon) + ": " + e.what());
+        PutIcon(resources, icon);
+      } catch (ToolError& error) {
+        error.AddContext("icon " + Utf8FromPath(*branding.icon));
+        throw;
       }
     }
     if (!branding.versionInfo.empty()) {
@@ -38,8 +40,9 @@ std::vector<std::uint8_t> BrandStub(std::span<const std::uint8_t> stub, const Br
       PutTexts(resources, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()), Utf8FromPath(*branding.texts));
     }
     return ReplaceResources(stub, resources);
-  } catch (const ToolError& e) {
-    throw ToolError(std::string("the stub's resources cannot be changed: ") + e.what());
+  } catch (ToolError& error) {
+    error.AddContext("the stub's resources cannot be changed");
+    throw;
   }
 }
 

@@ -124,8 +124,9 @@ void PutTexts(ResourceTree& resources, std::string_view textsFile, const std::st
     std::u16string utf16;
     try {
       utf16 = Utf16FromUtf8(text);
-    } catch (const ToolError&) {
-      throw ToolError(where + ": the text is not UTF-8");
+    } catch (ToolError& error) {
+      error.AddContext(where);
+      throw;
     }
     if (!IsResourceText(utf16)) throw ToolError(where + ": " + slot->key + " holds a character a dialog or string table cannot carry (U+0000 or U+FFFF)");
     if (utf16.size() > MaxTextLength) {
@@ -172,14 +173,17 @@ std::vector<std::string> DescribeTexts(const ResourceTree& resources) {
     }
     break;
   }
+  bool unreadable = false;
   for (const TextSlot& slot : TextSlots) {
     if (slot.place != TextPlace::StringTable) continue;
     try {
       const auto text = FindString(resources, slot.id);
       if (text && !text->empty()) lines.push_back(std::string("text: ") + slot.key + "=" + Quoted(Utf8FromUtf16(*text)));
     } catch (const ToolError&) {
+      unreadable = true;  // the texts of the blocks that can be read are still shown
     }
   }
+  if (unreadable) lines.push_back("text: the string table cannot be read");
   return lines;
 }
 

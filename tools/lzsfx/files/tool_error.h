@@ -1,8 +1,9 @@
 // The one failure type of the lzsfx tool. Whatever goes wrong in a command (a usage
 // mistake, a file that cannot be read, a damaged installer, an interruption) is thrown as
 // a ToolError that carries the exit code it ends the command with; main prints it and
-// exits with that code. Layers do not catch and re-throw it: a layer that knows which
-// file a failure concerns, when the thrower did not, names it in the same object.
+// exits with that code. Layers do not throw a new one in its place: a layer that knows
+// which file a failure concerns, when the thrower did not, names it in the same object, and
+// one that knows what was being done says so in the same object, so the kind stays.
 #pragma once
 
 #include <cerrno>
@@ -35,6 +36,13 @@ class ToolError : public std::exception {
 
   // "FILE: message" once a file is named, the message alone before.
   const char* what() const noexcept override { return text_.c_str(); }
+
+  // Puts what was being done before the message ("CONTEXT: message"); the kind and the
+  // file stay.
+  void AddContext(std::string_view context) {
+    message_ = std::string(context) + ": " + message_;
+    Compose();
+  }
 
   // Names the file that the failure concerns, unless the thrower named one already.
   void NameFile(std::string_view utf8Path) {
