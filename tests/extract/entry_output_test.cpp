@@ -50,7 +50,10 @@ class EnsureDirectoryTest : public ::testing::Test {
     std::filesystem::remove_all(NativePath(root_));
     ASSERT_TRUE(platform::NewDirectory(root_));
   }
-  void TearDown() override { std::filesystem::remove_all(NativePath(root_)); }
+  void TearDown() override {
+    platform::SetWriteRoot({});  // lets go of the folders the run made and holds
+    std::filesystem::remove_all(NativePath(root_));
+  }
 
   std::string root_;
 };
