@@ -184,19 +184,27 @@ void ScratchFile::Fail(std::string_view action, int errorNumber) const {
 
 void ScratchFile::Write(std::span<const std::uint8_t> bytes) {
   errno = 0;
+  if (reading_) {
+    stream_.seekp(0, std::ios::end);  // the writes go on at the end
+    reading_ = false;
+  }
   stream_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!stream_) Fail("write temporary data", errno);
 }
 
+// Reads that follow one another (the spool read back stream by stream) move the position
+// once each; the move back to the end waits for the next write.
 void ScratchFile::ReadAt(std::uint64_t position, std::span<std::uint8_t> out) {
   errno = 0;
-  stream_.flush();
-  if (!stream_) Fail("write temporary data", errno);
+  if (!reading_) {
+    stream_.flush();
+    if (!stream_) Fail("write temporary data", errno);
+    reading_ = true;
+  }
   stream_.seekg(static_cast<std::streamoff>(position));
   stream_.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
   const bool complete = stream_.gcount() == static_cast<std::streamsize>(out.size());
   stream_.clear();
-  stream_.seekp(0, std::ios::end);  // later writes go to the end again
   if (!complete) Fail("read back temporary data", errno);
 }
 

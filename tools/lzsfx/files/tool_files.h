@@ -97,6 +97,7 @@ class ScratchFile {
   std::filesystem::path folder_;
   std::fstream stream_;
   bool named_ = true;
+  bool reading_ = false;  // the last access was a read: the position is not at the end
 };
 
 }  // namespace lzsfx::tool
