@@ -66,6 +66,7 @@ Text FormatEntryLine(const CatalogEntry& entry);
 // The catalog entry of an entry line, the reverse of FormatEntryLine. The fields are
 // converted in the order 2, 3, 4, 5, 6; the first that does not convert raises
 // EConvertError.
-CatalogEntry ParseEntryLine(std::string_view line);
+// Kept out of line: inlined into the stub's extraction it costs some 300 bytes of code.
+[[gnu::noinline]] CatalogEntry ParseEntryLine(std::string_view line);
 
 }  // namespace lzsfx

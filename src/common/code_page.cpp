@@ -11,7 +11,7 @@ namespace {
 constexpr char16_t Undefined = 0xFFFD;
 constexpr char ReplacementByte = '?';
 
-int ansiCodePage = DefaultAnsiCodePage;
+int ansiCodePage = 0;  // zero until set, which reads as DefaultAnsiCodePage (no initialised data)
 
 const CodePageTable* FindTable(int codePage) {
   for (const auto& table : CodePageTables) {
@@ -159,7 +159,7 @@ Text Utf8ToCodePageBestFit(std::string_view utf8, int codePage) {
   return out;
 }
 
-int AnsiCodePage() { return ansiCodePage; }
+int AnsiCodePage() { return ansiCodePage != 0 ? ansiCodePage : DefaultAnsiCodePage; }
 
 void SetAnsiCodePage(int codePage) { ansiCodePage = IsSupportedCodePage(codePage) ? codePage : DefaultAnsiCodePage; }
 

@@ -6,8 +6,6 @@
 #include <cstdint>
 #include "common/text.h"
 
-#include "common/text.h"
-
 namespace lzsfx {
 
 class ProgressDialog;  // the progress window, progress/progress_dialog.h
@@ -16,16 +14,30 @@ class ProgressDialog;  // the progress window, progress/progress_dialog.h
 using FileHandle = std::intptr_t;
 inline constexpr FileHandle InvalidFileHandle = -1;
 
+// A FileHandle kept plus one, so that the zero of static storage reads as InvalidFileHandle:
+// the process's State then takes no initialised data (a page of the Windows stub).
+class StoredFileHandle {
+ public:
+  constexpr operator FileHandle() const { return stored_ - 1; }
+  constexpr StoredFileHandle& operator=(FileHandle handle) {
+    stored_ = handle + 1;
+    return *this;
+  }
+
+ private:
+  FileHandle stored_ = 0;
+};
+
 struct ExtractionState {
   bool Aborted = false;                        // set by cancel; read by InputHook and the driver
   bool FirstProgress = false;                  // the next report repaints the whole window first
   ProgressDialog* ProgressWindow = nullptr;    // the dialog of the run
   Text ArchivePath;                     // full path of the running program file
-  FileHandle ArchiveHandle = InvalidFileHandle;
-  FileHandle OutputHandle = InvalidFileHandle;
+  StoredFileHandle ArchiveHandle;               // InvalidFileHandle until the archive is open
+  StoredFileHandle OutputHandle;                // InvalidFileHandle while no entry is written
   std::int32_t ArchiveOffset = 0;              // file position of the catalog
   std::int32_t DataStart = 0;                  // file position after the catalog's end tag
-  std::int64_t IntegrityRecordAt = -1;         // file position of the run's checked integrity record; -1: none
+  std::int64_t IntegrityRecordAt = 0;          // file position of the run's checked integrity record; 0: none
   Text CurrentFile;                            // target path of the entry being written
   std::int32_t TotalRead = 0;                  // compressed bytes delivered in the whole run
   std::int32_t TotalCompressed = 0;            // sum of all CompressedSize fields

@@ -24,6 +24,7 @@ const char* FailureClassName(FailureClass failureClass) {
     case FailureClass::ECompress: return "ECompress";
     case FailureClass::EConvertError: return "EConvertError";
     case FailureClass::EOutOfMemory: return "EOutOfMemory";
+    case FailureClass::EDamagedInstaller: return "EDamagedInstaller";
     case FailureClass::Exception: break;
   }
   return "Exception";
@@ -35,11 +36,12 @@ void RaiseFailure(FailureClass failureClass, std::string_view message, const voi
     case FailureClass::ECompress: Throw<ECompress>(message, address);
     case FailureClass::EConvertError: Throw<EConvertError>(message, address);
     case FailureClass::EOutOfMemory: Throw<EOutOfMemory>(message, address);
+    case FailureClass::EDamagedInstaller: Throw<EDamagedInstaller>(message, address);
     case FailureClass::Exception: break;
   }
   Throw<Exception>(message, address);
 #else
-  if (Handler != nullptr) Handler(FailureClassName(failureClass), message, address);
+  if (Handler != nullptr) Handler(failureClass, message, address);
   // As a return from the program's entry point would: the run-time's exit runs.
   std::exit(ExitFailure);
 #endif
@@ -48,6 +50,10 @@ void RaiseFailure(FailureClass failureClass, std::string_view message, const voi
 void RaiseOutOfMemory() {
   RaiseFailure(FailureClass::EOutOfMemory, RuntimeText(RuntimeTextId::OutOfMemory),
                __builtin_extract_return_addr(__builtin_return_address(0)));
+}
+
+void ReportDamagedInstaller(std::string_view detail) {
+  RaiseFailure(FailureClass::EDamagedInstaller, detail, __builtin_extract_return_addr(__builtin_return_address(0)));
 }
 
 void SetFailureHandler(FailureHandler handler) { Handler = handler; }

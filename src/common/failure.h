@@ -15,7 +15,7 @@
 
 namespace lzsfx {
 
-enum class FailureClass : unsigned char { Exception, ECompress, EConvertError, EOutOfMemory };
+enum class FailureClass : unsigned char { Exception, ECompress, EConvertError, EOutOfMemory, EDamagedInstaller };
 
 // The class name under which a failure is reported ("Exception", "EConvertError", ...).
 const char* FailureClassName(FailureClass failureClass);
@@ -61,6 +61,17 @@ class EOutOfMemory : public Exception {
   const char* ClassName() const override { return FailureClassName(Class); }
 };
 
+// The installer is damaged or incomplete (cut short, a CRC that does not match, a bad
+// record or catalog). The stub tells the user so in one message of its own (run-time text
+// DamagedInstaller), not in the failure report; the message names the damage for tests
+// and logs.
+class EDamagedInstaller : public Exception {
+ public:
+  static constexpr FailureClass Class = FailureClass::EDamagedInstaller;
+  using Exception::Exception;
+  const char* ClassName() const override { return FailureClassName(Class); }
+};
+
 // The one failure path: raises a failure of the given class, recorded at address.
 [[noreturn]] void RaiseFailure(FailureClass failureClass, std::string_view message, const void* address);
 
@@ -74,9 +85,13 @@ template <class E>
 // Raises EOutOfMemory with its run-time text; the allocation sites of the core call it.
 [[noreturn]] void RaiseOutOfMemory();
 
+// Ends the run for a damaged installer: raises EDamagedInstaller with detail, which says
+// what is damaged ("The archive ends inside the data of C:\...\setup.ini").
+[[noreturn]] void ReportDamagedInstaller(std::string_view detail);
+
 // Where a failure goes in a build without exceptions: the program entry installs the
 // top-level failure report here. The process ends with exit code 1 when it returns.
-using FailureHandler = void (*)(const char* className, std::string_view message, const void* address);
+using FailureHandler = void (*)(FailureClass failureClass, std::string_view message, const void* address);
 void SetFailureHandler(FailureHandler handler);
 
 }  // namespace lzsfx

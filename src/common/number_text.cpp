@@ -16,7 +16,8 @@ static_assert(std::numeric_limits<long double>::digits == 64, "long double must 
 
 namespace {
 
-char decimalSeparator = '.';
+// Zero until set, which reads as '.': the stub's writable data then holds nothing but zeros.
+char decimalSeparator = 0;
 
 constexpr int GeneralDigits = 15;         // significant digits of FormatGeneral
 constexpr int FixedExponentMin = -3;      // 0.1E-3 and above are written in fixed notation
@@ -131,7 +132,7 @@ void SplitMagnitude(long double magnitude, std::uint64_t& significand, int& bina
 DecimalDigits ExactDigits(long double magnitude) {
   constexpr int TwoStep = 17;                                 // 2^17 < BigDecimal::FactorLimit
   constexpr int FiveStep = 7;                                 // 5^7 < BigDecimal::FactorLimit
-  constexpr std::uint32_t PowersOfFive[FiveStep + 1] = {1, 5, 25, 125, 625, 3125, 15625, 78125};
+  static constexpr std::uint32_t PowersOfFive[FiveStep + 1] = {1, 5, 25, 125, 625, 3125, 15625, 78125};
   std::uint64_t significand = 0;
   int binaryExponent = 0;
   SplitMagnitude(magnitude, significand, binaryExponent);
@@ -237,7 +238,7 @@ long double ConvertDecimal(std::string_view plain) {
 
 }  // namespace
 
-char DecimalSeparator() { return decimalSeparator; }
+char DecimalSeparator() { return decimalSeparator != 0 ? decimalSeparator : '.'; }
 
 void SetDecimalSeparator(char separator) { decimalSeparator = separator; }
 
@@ -298,14 +299,14 @@ Text FormatGeneral(long double value) {
   if (exponent < FixedExponentMin || exponent > FixedExponentMax) {
     text += digits[0];
     if (digits.size() > 1) {
-      text += decimalSeparator;
+      text += DecimalSeparator();
       text.append(digits.substr(1));
     }
     text += 'E';
     text += FormatDecimal(exponent - 1);
   } else if (exponent <= 0) {
     text += '0';
-    text += decimalSeparator;
+    text += DecimalSeparator();
     text.append(static_cast<std::size_t>(-exponent), '0');
     text += digits;
   } else if (exponent >= static_cast<int>(digits.size())) {
@@ -313,7 +314,7 @@ Text FormatGeneral(long double value) {
     text.append(static_cast<std::size_t>(exponent) - digits.size(), '0');
   } else {
     text.append(digits.substr(0, static_cast<std::size_t>(exponent)));
-    text += decimalSeparator;
+    text += DecimalSeparator();
     text.append(digits.substr(static_cast<std::size_t>(exponent)));
   }
   return text;
@@ -326,7 +327,7 @@ long double ParseFloatText(std::string_view text) {
   if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) plain += text[pos++];
   int mantissaDigits = 0;
   for (; pos < text.size() && IsDigit(text[pos]); ++pos, ++mantissaDigits) plain += text[pos];
-  if (pos < text.size() && text[pos] == decimalSeparator) {
+  if (pos < text.size() && text[pos] == DecimalSeparator()) {
     plain += '.';
     for (++pos; pos < text.size() && IsDigit(text[pos]); ++pos, ++mantissaDigits) plain += text[pos];
   }

@@ -1,33 +1,28 @@
-// The run-time texts that reach the user, kept once in src/common/runtime_texts.h
-// (which the Windows string table includes too) and handed out in the ANSI code page.
+// The texts that reach the user, kept once in common/stub_texts.h (which the Windows
+// resources include too) and handed out in the ANSI code page.
 #pragma once
 
+#include "common/stub_texts.h"
 #include "common/text.h"
 
 namespace lzsfx {
 
+// The texts by their string ids (common/stub_texts.h).
 enum class RuntimeTextId : unsigned {
-  InvalidInteger = 65408,    // "'%s' nie je platná integer hodnota"
-  InvalidFloat = 65409,      // "'%s' nie je platná floating point hodnota"
-  OutOfMemory = 65415,       // "Mimo paměť"
-  FailureReport = 65438,     // "Výjimka %s v modulu %s na %p.\n%s%s"
-  FailureCaption = 65439,    // "Chyba aplikace"
-  // The stub's own message boxes, translatable like the texts above.
-  ErrorCaption = 100,           // "Error" (the archive-open and launch messages)
-  ArchiveOpenError = 101,       // "Error opening archive file.\r\nThe file %s cannot be opened for reading."
-  LaunchError = 102,            // "The program could not be started:\r\n%s"
-  InvalidArchive = 103,         // "This is not a valid archive"
-  InvalidArchiveCaption = 104,  // "Archive read error"
-  OverwriteQuestion = 105,      // "%s exists. Overwrite?"
-  OverwriteCaption = 106,       // "File Exists"
+#define LZSFX_TEXT_ID(key, id, text) key = id,
+  LZSFX_STUB_TEXTS(LZSFX_TEXT_ID)
+#undef LZSFX_TEXT_ID
 };
 
-// Every text, for a string table made of them.
-inline constexpr RuntimeTextId AllRuntimeTextIds[] = {
-    RuntimeTextId::InvalidInteger,   RuntimeTextId::InvalidFloat,          RuntimeTextId::OutOfMemory,
-    RuntimeTextId::FailureReport,    RuntimeTextId::FailureCaption,        RuntimeTextId::ErrorCaption,
-    RuntimeTextId::ArchiveOpenError, RuntimeTextId::LaunchError,           RuntimeTextId::InvalidArchive,
-    RuntimeTextId::InvalidArchiveCaption, RuntimeTextId::OverwriteQuestion, RuntimeTextId::OverwriteCaption,
+// Every text, with the key a texts file gives it.
+struct RuntimeTextEntry {
+  RuntimeTextId id;
+  const char* key;
+};
+inline constexpr RuntimeTextEntry AllRuntimeTexts[] = {
+#define LZSFX_TEXT_ENTRY(key, id, text) {RuntimeTextId::key, #key},
+    LZSFX_STUB_TEXTS(LZSFX_TEXT_ENTRY)
+#undef LZSFX_TEXT_ENTRY
 };
 
 // The text in code page 1250, as stored in the resources.
@@ -36,11 +31,11 @@ const char* RuntimeTextSource(RuntimeTextId id);
 // The source text converted to AnsiCodePage(), as the system converts its string table.
 Text ConvertedRuntimeText(RuntimeTextId id);
 
-// The text as the program shows it. The Windows stub loads it from its own string table
-// (the system converts it, and an installer built with other texts shows those); every
-// other program takes ConvertedRuntimeText. So it is defined by the program, not here:
-// stub/win32_runtime_text.cpp for the Windows stub, common/runtime_text_default.cpp
-// for every other program.
+// The text as the program shows it. A stub loads it from its own string table (converted
+// to the code page, and an installer built with other texts shows those); every other
+// program takes ConvertedRuntimeText. So it is defined by the program, not here:
+// stub/stub_runtime_text.cpp for the stubs, common/runtime_text_default.cpp for every
+// other program.
 Text RuntimeText(RuntimeTextId id);
 
 // The text with its one "%s" replaced by argument.

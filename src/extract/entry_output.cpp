@@ -14,6 +14,7 @@
 #include "common/runtime_text.h"
 #include "common/stored_date.h"
 #include "extract/extracted_files.h"
+#include "extract/user_messages.h"
 #include "lzhuf/entry_decoder.h"
 #include "platform/files.h"
 #include "platform/system.h"
@@ -62,11 +63,11 @@ bool WriteOutputBlock(void* user, const std::uint8_t* data, std::uint32_t count)
 
 // The integrity record's CRC of entry index, when the run checks one.
 EntryCrcCheck EntryCrcOf(std::int32_t index) {
-  if (State.IntegrityRecordAt < 0) return {};
+  if (State.IntegrityRecordAt == 0) return {};  // a record never starts the file
   FileCatalogSource source(State.ArchiveHandle);
   const IntegrityRecord record{IntegrityStatus::Valid, State.IntegrityRecordAt, EntryTableCount()};
   std::uint32_t crc = 0;
-  if (!ReadEntryCrc(source, record, index, crc)) Raise<Exception>(Text("Cannot read the integrity record of ") + platform::UserVisiblePath(State.ArchivePath));
+  if (!ReadEntryCrc(source, record, index, crc)) ReportDamagedInstaller(Text("Cannot read the integrity record of ") + platform::UserVisiblePath(State.ArchivePath));
   return {true, crc};
 }
 
@@ -75,18 +76,18 @@ EntryCrcCheck EntryCrcOf(std::int32_t index) {
   const Text path = platform::UserVisiblePath(corePath);
   switch (outcome) {
     case EntryOutcome::ReadFailed:
-      Raise<Exception>(Text("Cannot read the archive data of ") + path);
+      ReportDamagedInstaller(Text("Cannot read the archive data of ") + path);
     case EntryOutcome::WriteFailed:
       Raise<Exception>(Text("Cannot write the file ") + path + " (is the disk full?)");
     case EntryOutcome::Truncated:
-      Raise<Exception>(Text("The archive ends inside the data of ") + path);
+      ReportDamagedInstaller(Text("The archive ends inside the data of ") + path);
     case EntryOutcome::CrcMismatch:
-      Raise<Exception>(Text("The archive data of ") + path + " does not match its CRC-32: the installer is damaged");
+      ReportDamagedInstaller(Text("The archive data of ") + path + " does not match its CRC-32: the installer is damaged");
     case EntryOutcome::DecodedShort:
     case EntryOutcome::Complete:
       break;
   }
-  Raise<Exception>(Text("The archive data of ") + path + " is damaged");
+  ReportDamagedInstaller(Text("The archive data of ") + path + " is damaged");
 }
 
 void ApplyDateAndAttributes(std::string_view path, const CatalogEntry& entry, std::uint32_t packedDate,
@@ -109,6 +110,21 @@ class OutputFile {
   }
 };
 
+// Decodes the entry's stream from the archive, reporting progress under path; with
+// DirectoryEntry set, nothing is written.
+EntryResult DecodeEntryStream(std::string_view path, const CatalogEntry& entry, EntryWriting writing,
+                              EntryCrcCheck crcCheck) {
+  State.CurrentFile = path;
+  // Data start plus offset lies beyond 2 GiB only in a damaged archive; the seek then fails
+  // and the entry counts as unreadable.
+  const std::int64_t streamStart = std::int64_t{State.DataStart} + entry.Offset;
+  writing.SeekFailed =
+      streamStart > INT32_MAX || !platform::Seek(State.ArchiveHandle, static_cast<std::int32_t>(streamStart));
+  const EntryIo io{&writing, ReadArchiveData, WriteOutputBlock, ExtractionBufferSize};
+  return DecodeEntry(io, static_cast<std::uint32_t>(entry.CompressedSize), static_cast<std::uint32_t>(entry.OriginalSize),
+                     crcCheck);
+}
+
 }  // namespace
 
 Text ExtractEntry(std::int32_t index, std::string_view destination, const ExtractionOptions& options) {
@@ -116,7 +132,7 @@ Text ExtractEntry(std::int32_t index, std::string_view destination, const Extrac
   const std::uint32_t packedDate = PackDosDateTime(entry.Date);
   // Hostile archives: whatever the catalog reader let through, nothing is written outside
   // the destination, and sizes that no builder writes are refused.
-  if (!IsSafeEntryName(entry.Name)) Raise<Exception>("The archive holds an unsafe file name: " + entry.Name);
+  if (!IsSafeEntryName(entry.Name)) ReportDamagedInstaller("The archive holds an unsafe file name: " + entry.Name);
   // Without UseDirs the name lands cut to its file name part, and that to 255 characters:
   // a cut could turn it into another name (NUL and blanks are the null device), so a
   // name that would be cut is refused.
@@ -124,7 +140,12 @@ Text ExtractEntry(std::int32_t index, std::string_view destination, const Extrac
     Raise<Exception>("The archive holds a file name that is too long: " + entry.Name);
   }
   if (entry.OriginalSize < 0 || entry.CompressedSize < 0 || entry.Offset < 0) {
-    Raise<Exception>("The archive entry of " + entry.Name + " is damaged");
+    ReportDamagedInstaller("The archive entry of " + entry.Name + " is damaged");
+  }
+  if (options.CheckOnly) {
+    const EntryResult result = DecodeEntryStream(entry.Name, entry, EntryWriting{true, false}, EntryCrcOf(index));
+    if (result.outcome != EntryOutcome::Complete && !State.Aborted) RaiseEntryFailure(entry.Name, result.outcome);
+    return {};
   }
   const Text path = EntryTargetPath(destination, entry.Name, options.UseDirs);
   WriteEntryFile(path, entry, packedDate, options, EntryCrcOf(index));
@@ -199,9 +220,8 @@ bool PrepareTarget(std::string_view path, bool overWrite) {
 }
 
 OverwriteAnswer AskOverwrite(std::string_view path) {
-  const int result = platform::ShowMessageBox(FormatRuntimeText(RuntimeTextId::OverwriteQuestion, platform::UserVisiblePath(path)),
-                                              RuntimeText(RuntimeTextId::OverwriteCaption),
-                                              platform::MbYesNoCancel | platform::MbIconQuestion);
+  const int result = TellUser(FormatRuntimeText(RuntimeTextId::OverwriteQuestion, platform::UserVisiblePath(path)),
+                              RuntimeText(RuntimeTextId::OverwriteCaption), platform::MbYesNoCancel | platform::MbIconQuestion);
   if (result == platform::IdNo) return OverwriteAnswer::No;
   if (result == platform::IdCancel) return OverwriteAnswer::Cancel;
   return OverwriteAnswer::Yes;
@@ -216,16 +236,7 @@ void WriteEntryFile(std::string_view path, const CatalogEntry& entry, std::uint3
   if (!directoryEntry && State.OutputHandle == InvalidFileHandle) Raise<Exception>(Text("Cannot create the file ") + platform::UserVisiblePath(path));
   if (!directoryEntry) RecordCreatedFile(path);
 
-  State.CurrentFile = path;
-  EntryWriting writing{directoryEntry, false};
-  // Data start plus offset lies beyond 2 GiB only in a damaged archive; the seek then fails
-  // and the entry counts as unreadable.
-  const std::int64_t streamStart = std::int64_t{State.DataStart} + entry.Offset;
-  writing.SeekFailed =
-      streamStart > INT32_MAX || !platform::Seek(State.ArchiveHandle, static_cast<std::int32_t>(streamStart));
-  const EntryIo io{&writing, ReadArchiveData, WriteOutputBlock, ExtractionBufferSize};
-  const EntryResult result = DecodeEntry(io, static_cast<std::uint32_t>(entry.CompressedSize),
-                                         static_cast<std::uint32_t>(entry.OriginalSize), crcCheck);
+  const EntryResult result = DecodeEntryStream(path, entry, EntryWriting{directoryEntry, false}, crcCheck);
   output.Close();
 
   if (result.outcome != EntryOutcome::Complete) {

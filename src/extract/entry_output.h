@@ -30,11 +30,14 @@ struct ExtractionOptions {
   bool OverWrite = true;   // replace existing files without asking
   bool Attributes = true;  // apply the stored attributes
   bool FileDate = true;    // apply the stored date as the last-write time
+  bool CheckOnly = false;  // decode and check the entry (its size, the record's CRC), write nothing
 };
 
 enum class OverwriteAnswer { Yes, No, Cancel };
 
 // Extracts entry `index` of the entry table below `destination`; gives its target path.
+// With CheckOnly it writes nothing, reports progress under the stored name and gives an
+// empty path; a damaged entry ends the run (ReportDamagedInstaller) either way.
 Text ExtractEntry(std::int32_t index, std::string_view destination, const ExtractionOptions& options);
 
 // The target path of a Name below a directory, without touching the disk: with useDirs the

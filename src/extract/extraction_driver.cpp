@@ -15,6 +15,7 @@
 #include "extract/announced_features.h"
 #include "extract/extracted_files.h"
 #include "extract/program_catalog.h"
+#include "extract/user_messages.h"
 #include "platform/files.h"
 #include "platform/system.h"
 
@@ -55,7 +56,7 @@ IntegrityCheck IntegrityChecking = IntegrityCheck::On;
 // sound and match the catalog. Sets State.IntegrityRecordAt when there is one to check the
 // entries against.
 void CheckInstallerIntegrity(std::int32_t count) {
-  State.IntegrityRecordAt = -1;
+  State.IntegrityRecordAt = 0;
   if (IntegrityChecking == IntegrityCheck::Off) return;
   IntegrityRecordPlace place(State.DataStart);
   for (std::int32_t index = 0; index < count; ++index) {
@@ -77,7 +78,7 @@ void CheckInstallerIntegrity(std::int32_t count) {
     case IntegrityStatus::DamagedRecord:
     case IntegrityStatus::DamagedCatalog:
     case IntegrityStatus::Missing:
-      Raise<Exception>(Text("The installer ") + platform::UserVisiblePath(State.ArchivePath) + " is damaged: " + DescribeIntegrityStatus(record.Status));
+      ReportDamagedInstaller(Text("The installer ") + platform::UserVisiblePath(State.ArchivePath) + " is damaged: " + DescribeIntegrityStatus(record.Status));
   }
 }
 
@@ -110,7 +111,7 @@ bool RunOptionValue(std::string_view configPath, const char* key) {
 RunOptions lastRunOptions;
 
 // One run, reporting to whatever State.ProgressWindow is.
-Text ExtractArchive(std::string_view destination, RunEnd& end) {
+Text ExtractArchive(std::string_view destination, RunEnd& end, RunMode mode) {
   State.Aborted = false;
   State.FirstProgress = true;
   ResetExtractedFiles();
@@ -132,6 +133,13 @@ Text ExtractArchive(std::string_view destination, RunEnd& end) {
   end = RunEnd::Completed;
   CheckInstallerIntegrity(count);
   if (Announces(FeatureUnicodeNames)) TakeNamesFromTable(count);
+  if (mode == RunMode::CheckOnly) {
+    constexpr ExtractionOptions checkOptions{.CheckOnly = true};
+    for (std::int32_t index = 0; index < count && !State.Aborted; ++index) ExtractEntry(index, destination, checkOptions);
+    if (State.Aborted) end = RunEnd::Cancelled;
+    State.Aborted = false;
+    return {};
+  }
   // Everything of the run is written below the destination, and never through a link
   // that someone placed there; the root stays set after the run, for the launch and the
   // cleanup (a later SetWriteRoot ends it).
@@ -172,10 +180,10 @@ Text ExtractArchive(std::string_view destination, RunEnd& end) {
 
 }  // namespace
 
-Text RunExtraction(ProgressDialog* window, std::string_view destination, RunEnd* end) {
+Text RunExtraction(ProgressDialog* window, std::string_view destination, RunEnd* end, RunMode mode) {
   State.ProgressWindow = window;
   RunEnd ending = RunEnd::Completed;
-  Text command = ExtractArchive(destination, ending);
+  Text command = ExtractArchive(destination, ending, mode);
   if (end != nullptr) *end = ending;
   // The caller closes the window next. After a failure it stays set: the window is still up
   // behind the failure report and repaints its bar from it.
@@ -222,8 +230,7 @@ Text ReadConfigValue(std::string_view section, std::string_view key, std::string
 bool OpenArchive() {
   State.ArchiveHandle = platform::OpenForReading(State.ArchivePath);
   if (State.ArchiveHandle != InvalidFileHandle) return true;
-  platform::ShowMessageBox(FormatRuntimeText(RuntimeTextId::ArchiveOpenError, platform::UserVisiblePath(State.ArchivePath)),
-                           RuntimeText(RuntimeTextId::ErrorCaption), platform::MbOk | platform::MbIconExclamation);
+  TellUserError(RuntimeTextId::ArchiveOpenError, platform::UserVisiblePath(State.ArchivePath));
   return false;
 }
 

@@ -37,6 +37,10 @@ struct Configuration {
 // on Linux, Cancel at the overwrite question). Only a completed run starts anything.
 enum class RunEnd { Completed, ArchiveFailed, Cancelled };
 
+// What a run does with the entries: writes them, or (the installer's check switch) decodes
+// and checks every one of them, the configuration entry included, and writes nothing.
+enum class RunMode { Extract, CheckOnly };
+
 // Runs the extraction below destination (with or without its trailing '\'), reporting to
 // window (State.ProgressWindow, cleared again at the end unless a failure passes through);
 // gives the launch command, empty when nothing is to be started, and how the run ended.
@@ -44,7 +48,8 @@ enum class RunEnd { Completed, ArchiveFailed, Cancelled };
 // An installer that carries an integrity record (archive/integrity_record.h) is checked
 // before anything is written: a damaged record, or a catalog that does not match it, ends
 // the run with a raised Exception; each entry's CRC is then checked as it is written.
-Text RunExtraction(ProgressDialog* window, std::string_view destination, RunEnd* end = nullptr);
+Text RunExtraction(ProgressDialog* window, std::string_view destination, RunEnd* end = nullptr,
+                   RunMode mode = RunMode::Extract);
 
 // Whether runs look for the integrity record. Off only to show that a stub that knows
 // nothing of the record reads an installer with one exactly as before.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/runtime_text.h"
+#include "extract/user_messages.h"
 #include "platform/system.h"
 
 namespace lzsfx {
@@ -41,7 +42,7 @@ void ShowReport(std::string_view className, const void* address, std::string_vie
                                                            ResourceTextBufferSize);
   const Text text =
       FormatFailureReport(pattern, className, platform::ProgramPath(ProgramPathBufferSize), address, message);
-  platform::ShowMessageBox(text, caption, platform::MbTaskModal | platform::MbIconError);
+  TellUser(text, caption, platform::MbTaskModal | platform::MbIconError);
 }
 
 }  // namespace
@@ -77,8 +78,17 @@ FaultDescription DescribeFault(const FaultRecord& fault) {
                                   " of address " + AddressText(fault.accessedAddress)};
 }
 
-void ShowFailureReport(const char* className, std::string_view message, const void* address) {
-  ShowReport(className, address, message);
+void ShowFailureReport(FailureClass failureClass, std::string_view message, const void* address) {
+  if (failureClass == FailureClass::EDamagedInstaller) {
+    ShowDamagedInstallerMessage(message);
+    return;
+  }
+  ShowReport(FailureClassName(failureClass), address, message);
+}
+
+void ShowDamagedInstallerMessage(std::string_view detail) {
+  TellUser(RuntimeText(RuntimeTextId::DamagedInstaller), RuntimeText(RuntimeTextId::DamagedInstallerCaption),
+           platform::MbIconError, detail);
 }
 
 void ShowFaultReport(const FaultRecord& fault) {

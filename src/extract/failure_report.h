@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/failure.h"
 #include "common/text.h"
 
 namespace lzsfx {
@@ -43,8 +44,14 @@ Text FormatFailureReport(std::string_view pattern, std::string_view className, s
                                 const void* address, std::string_view message);
 
 // Shows the report of a failure: no owner window, task-modal, stop icon (0x2010). The
-// program entry installs it as the failure handler (common/failure.h).
-void ShowFailureReport(const char* className, std::string_view message, const void* address);
+// program entry installs it as the failure handler (common/failure.h). A damaged installer
+// (EDamagedInstaller) gets ShowDamagedInstallerMessage instead: it is no failure of ours.
+void ShowFailureReport(FailureClass failureClass, std::string_view message, const void* address);
+
+// The one message of a damaged or incomplete installer: run-time text DamagedInstaller
+// (what happened, the likely cause, what to do), caption DamagedInstallerCaption, a stop
+// icon and an OK button. detail, what is damaged, goes only to an unattended run's log.
+void ShowDamagedInstallerMessage(std::string_view detail);
 
 // Shows the report of a fault, at the fault's address.
 void ShowFaultReport(const FaultRecord& fault);

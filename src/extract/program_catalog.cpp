@@ -7,9 +7,10 @@
 #include "common/code_page.h"
 #include "common/extraction_state.h"
 #include "common/number_text.h"
-#include "common/runtime_text.h"
+#include "common/path_text.h"
 #include "common/stub_layout.h"
 #include "extract/announced_features.h"
+#include "extract/failure_report.h"
 #include "platform/files.h"
 #include "platform/system.h"
 
@@ -40,7 +41,7 @@ bool ReadCatalog() {
   State.ArchivePath = platform::ProgramPath(CatalogTextBufferSize);
   // hostile input: an announcement this stub cannot read could promise what it cannot check
   if (!AnnouncedFeatures()) {
-    ShowInvalidArchiveMessage();
+    ShowDamagedInstallerMessage("the announced features cannot be read");
     return false;
   }
 
@@ -60,7 +61,7 @@ bool ReadCatalog() {
     catalog.valid = catalog.valid && IsUsableCatalog(static_cast<std::size_t>(EntryTableCount()), lastSize);
   }
   if (!catalog.valid) {
-    ShowInvalidArchiveMessage();
+    ShowDamagedInstallerMessage("the catalog cannot be read");
     return false;
   }
   State.ArchiveOffset = archiveOffset;
@@ -68,9 +69,17 @@ bool ReadCatalog() {
   return true;
 }
 
-void ShowInvalidArchiveMessage() {
-  platform::ShowMessageBox(RuntimeText(RuntimeTextId::InvalidArchive), RuntimeText(RuntimeTextId::InvalidArchiveCaption),
-                           platform::MbOk | platform::MbIconExclamation);
+int ListStoredFiles() {
+  EntryTableReset();
+  if (!ReadCatalog()) return 1;
+  for (std::int32_t index = 0; index + 1 < EntryTableCount(); ++index) {
+    const CatalogEntry entry = ParseEntryLine(EntryTableGet(index));
+    Text size = FormatDecimal(entry.OriginalSize);
+    if (size.size() < 12) size.insert(0, 12 - size.size(), ' ');
+    platform::WriteStandardOutput(size + "  " + platform::UserVisiblePath(entry.Name) + "\n");
+  }
+  EntryTableClear();
+  return 0;
 }
 
 }  // namespace lzsfx

@@ -7,12 +7,14 @@
 #include "common/text.h"
 #include "common/extraction_state.h"
 #include "common/failure.h"
+#include "common/path_text.h"
 #include "common/runtime_text.h"
 #include "extract/announced_features.h"
 #include "extract/extracted_files.h"
 #include "extract/extraction_driver.h"
 #include "extract/failure_report.h"
 #include "extract/launch_command.h"
+#include "extract/user_messages.h"
 #include "platform/files.h"
 #include "window/progress_window.h"
 #include "platform/system.h"
@@ -30,8 +32,7 @@ int Launch(std::string_view command, const RunOptions& run) {
   std::uint32_t exitCode = ExitNormal;
   const bool started = run.Wait ? platform::LaunchAndWait(command, exitCode) : platform::LaunchCommand(command);
   if (started) return static_cast<int>(exitCode);
-  platform::ShowMessageBox(FormatRuntimeText(RuntimeTextId::LaunchError, command), RuntimeText(RuntimeTextId::ErrorCaption),
-                           platform::MbOk | platform::MbIconExclamation);
+  TellUserError(RuntimeTextId::LaunchError, command);
   return ExitFailure;
 }
 
@@ -61,10 +62,11 @@ class ProgressWindow {
 // cancel or a failure; with Cleanup, what the run put anywhere goes once the program has
 // ended. A folder of the run's own that stays (the program's own files are in it, or no
 // Cleanup) is named to the user where the system has a place for that (a terminal).
-void EndRun(bool completed) {
+// The command line can keep the files (--keep, and unpacking without starting anything).
+void EndRun(bool completed, bool keepFiles = false) {
   const RunOptions& run = LastRunOptions();
   const bool ownFolder = run.Subfolder || platform::TempDirectoryIsRunFolder();
-  if (completed ? run.Cleanup : ownFolder) RemoveExtractedFiles();
+  if (completed ? run.Cleanup && !keepFiles : ownFolder) RemoveExtractedFiles();
   platform::RemoveRunTempDirectory();
   const Text folder = ExtractionDir();
   if (ownFolder && platform::GetAttributes(folder) != platform::InvalidFileAttributes) {
@@ -74,16 +76,29 @@ void EndRun(bool completed) {
 
 // The failure report, then the end of the run as after a cancel. A failure while the run
 // ends ends the program at once.
-void ReportFailureAndEndRun(const char* className, std::string_view message, const void* address) {
+void ReportFailureAndEndRun(FailureClass failureClass, std::string_view message, const void* address) {
   SetFailureHandler(nullptr);
-  ShowFailureReport(className, message, address);
+  ShowFailureReport(failureClass, message, address);
   platform::Close(State.OutputHandle);  // an open file could not be removed on Windows
   EndRun(false);
 }
 
+// The folder named on the command line, made when it is missing. It is as hostile as any
+// other: one that others may change under the run is refused.
+Text DestinationFromCommandLine(std::string_view folder) {
+  platform::NewDirectory(folder);
+  const std::uint32_t attributes = platform::GetAttributes(folder);
+  if (attributes == platform::InvalidFileAttributes || (attributes & platform::AttributeDirectory) == 0 ||
+      platform::OthersMayChangeFolder(folder)) {
+    Raise<Exception>(Text("Cannot unpack into ") + platform::UserVisiblePath(folder) +
+                     ": it is no folder of the user's, or others may change it");
+  }
+  return WithTrailingBackslash(folder);
+}
+
 }  // namespace
 
-int RunProgram() {
+int RunProgram(const InstallerRequest& request) {
   // A failure ends in its report while the window is still on the screen behind it; the
   // window goes when the process ends.
   SetFailureHandler(ReportFailureAndEndRun);
@@ -91,13 +106,19 @@ int RunProgram() {
   // folder, the program's own path, the names, the messages); the platform converts them
   // at its boundary.
   if (Announces(FeatureUnicodeNames)) SetAnsiCodePage(Utf8CodePage);
+  if (request.Help) {
+    platform::ShowHelp(RuntimeText(request.HelpText), FileNamePart(platform::ProgramPath(CatalogTextBufferSize)));
+    return ExitNormal;
+  }
+  if (request.Unattended) SetUnattended(request.LogFile);
   // Nothing is unpacked without a temporary directory (the system has said why).
-  const Text destination = TempDir();
+  const Text destination = request.Destination.empty() ? TempDir() : DestinationFromCommandLine(request.Destination);
   if (destination.empty()) return ExitFailure;
   ProgressWindow window;
-  ProgressDialog* dialog = window.Open();
+  ProgressDialog* dialog = request.Unattended ? nullptr : window.Open();
   RunEnd end = RunEnd::Completed;
-  const Text command = RunExtraction(dialog, destination, &end);
+  const Text command =
+      RunExtraction(dialog, destination, &end, request.CheckOnly ? RunMode::CheckOnly : RunMode::Extract);
   window.Close();
   if (end != RunEnd::Completed) {
     EndRun(false);
@@ -105,9 +126,18 @@ int RunProgram() {
     // A cancelled run says so: a caller must not take it for a finished installation.
     return end == RunEnd::Cancelled ? ExitCancelled : ExitFailure;
   }
-  const RunOptions run = LastRunOptions();
-  const int exitCode = command.empty() ? ExitNormal : Launch(ExpandPlaceholders(command), run);
-  EndRun(true);
+  if (command.empty() || request.NoExec) {
+    EndRun(true, request.NoExec);
+    return ExitNormal;
+  }
+  Text expanded = ExpandPlaceholders(command);
+  // After the expansion: what the user typed reaches the program as typed, placeholders too.
+  if (!request.ProgramArguments.empty()) {
+    expanded += ' ';
+    expanded += request.ProgramArguments;
+  }
+  const int exitCode = Launch(expanded, LastRunOptions());
+  EndRun(true, request.Keep);
   return exitCode;
 }
 

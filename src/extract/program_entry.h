@@ -3,9 +3,13 @@
 // entry point (WinMain, or main on POSIX) calls it once and ends with its result.
 #pragma once
 
+#include "extract/installer_command_line.h"
+
 namespace lzsfx {
 
-// Runs the program; gives the exit code: 0 after a normal end, 1 after the failure report.
-int RunProgram();
+// Runs the program for the request; gives the exit code: 0 after a normal end, 1 after
+// the failure report (and for a damaged installer), 2 after a cancel.
+int RunProgram(const InstallerRequest& request);
+
 
 }  // namespace lzsfx

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 #include "common/extraction_state.h"  // FileHandle
@@ -31,6 +32,15 @@ FileHandle CreateForWriting(std::string_view path);
 FileHandle OpenForWriting(std::string_view path);
 
 void Close(FileHandle file);
+
+// The log of an unattended run: the file at path for appending, created when it is missing
+// (CreateFileA: FILE_APPEND_DATA, FILE_SHARE_READ, OPEN_ALWAYS), or the standard error
+// stream when path is empty. InvalidFileHandle when it cannot be opened.
+FileHandle OpenLog(std::string_view path);
+
+// Writes one line to the log, made of pieces and the system's line end (on POSIX in
+// UTF-8). False when not all of it was written.
+bool WriteLogLine(FileHandle log, std::initializer_list<std::string_view> pieces);
 
 // Reads up to count bytes at the current position; `transferred` gets how many moved
 // (fewer at the end of the file). False when the read itself failed.

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+
 #include "common/stub_layout.h"
 #include "common/text.h"
 
@@ -75,6 +77,30 @@ inline constexpr int IdNo = 7;
 
 // MessageBoxA with no owner window. 0 when the box could not be shown.
 int ShowMessageBox(std::string_view text, std::string_view caption, unsigned style);
+
+// The program's command line as the system gives it (GetCommandLineA), the program's own
+// name first, for the whole life of the process. Only the Windows stub reads it; the POSIX
+// stub has its argument vector.
+std::string_view ProgramCommandLine();
+
+// An argument of the POSIX stub's command line (UTF-8) in the core's form: the text in the
+// ANSI code page (what it cannot hold replaced); a path also with '\' separators and made
+// absolute against the current folder, empty when the code page cannot name it exactly.
+Text CoreTextFromArgument(std::string_view argument);
+Text CorePathFromArgument(std::string_view argument);
+
+// The installer's help: a message box (OK, information icon) on Windows, the standard
+// output on POSIX.
+void ShowHelp(std::string_view text, std::string_view caption);
+
+// Writes text to the standard output stream (as UTF-8 on POSIX). False when it cannot.
+bool WriteStandardOutput(std::string_view text);
+
+// True when someone other than the user or the system's administrator owns the folder, or
+// may add and remove names in it (POSIX: group or others may write, without the sticky
+// bit): a destination named on the command line that others could change under the run is
+// refused. Windows leaves this to the folder's access rules: false.
+bool OthersMayChangeFolder(std::string_view folder);
 
 // WinExec(commandLine, SW_SHOWNORMAL): starts the command without waiting for it.
 // True when it was started.

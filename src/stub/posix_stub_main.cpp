@@ -1,5 +1,5 @@
-// The entry point of the POSIX stub: reads the locale settings and runs the program.
-// Like the Windows stub it takes no command-line arguments.
+// The entry point of the POSIX stub: reads the locale settings and runs the program,
+// which reads the command line when the installer announces it.
 //
 // A raised failure ends in the failure report and exit code 1 (RunProgram installs it). A
 // processor fault, which bypasses it, writes one line to the standard error (nothing more
@@ -10,8 +10,13 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <span>
 
+#include "common/runtime_text.h"
+#include "extract/installer_command_line.h"
+#include "extract/program_catalog.h"
 #include "extract/program_entry.h"
+#include "platform/files.h"
 #include "platform/system.h"
 
 namespace {
@@ -54,8 +59,17 @@ void InstallFaultHandlers() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   InstallFaultHandlers();
   lzsfx::platform::InitializeLocale();
-  return lzsfx::RunProgram();
+  const lzsfx::InstallerRequest request =
+      lzsfx::ReadsCommandLine()
+          ? lzsfx::ReadPosixArguments(std::span<const char* const>(argv + 1, argc > 0 ? argc - 1 : 0))
+          : lzsfx::InstallerRequest{};
+  if (!request.UnknownOption.empty()) {
+    lzsfx::platform::WriteLogLine(lzsfx::platform::OpenLog({}), {lzsfx::FormatRuntimeText(lzsfx::RuntimeTextId::UnknownOption, request.UnknownOption)});
+    return ExitFailure;
+  }
+  if (request.List && !request.Help) return lzsfx::ListStoredFiles();
+  return lzsfx::RunProgram(request);
 }

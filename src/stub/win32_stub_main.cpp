@@ -1,5 +1,5 @@
-// The entry point of the Windows stub: reads the locale settings and runs the program.
-// The stub takes no command-line arguments.
+// The entry point of the Windows stub: reads the locale settings and runs the program,
+// which reads the command line when the installer announces it.
 //
 // The stub starts at StubStartup, not in the C run-time's start-up code (the program is
 // linked with -nostartfiles): it uses none of what that code prepares (argument vectors,
@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "extract/failure_report.h"
+#include "extract/installer_command_line.h"
 #include "extract/program_entry.h"
 #include "platform/system.h"
 
@@ -71,5 +72,7 @@ extern "C" [[noreturn]] __attribute__((force_align_arg_pointer)) void StubStartu
   RunStaticConstructors();
   SetUnhandledExceptionFilter(ReportFault);
   lzsfx::platform::InitializeLocale();
-  std::exit(lzsfx::RunProgram());
+  // An installer that does not announce its command line reads it as an empty one.
+  std::exit(lzsfx::RunProgram(lzsfx::ReadWindowsCommandLine(
+      lzsfx::ReadsCommandLine() ? lzsfx::platform::ProgramCommandLine() : std::string_view())));
 }

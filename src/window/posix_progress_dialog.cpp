@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "common/code_page.h"
+#include "common/runtime_text.h"
 #include "window/progress_window.h"
 #include "progress/dialog_item_text.h"
 #include "progress/progress_bar.h"
@@ -26,10 +27,6 @@
 namespace lzsfx {
 namespace {
 
-// The texts of the dialog template, trailing blanks aside.
-constexpr std::string_view Caption = "Setup";
-constexpr std::string_view Heading = "Kopiruje se...";
-constexpr std::string_view CancelHint = "(Ctrl-C: Konec)";
 
 constexpr int BarCells = 20;             // the bar's inner width in character cells
 constexpr int StatusPrefixCells = 30;    // "[" bar "]", the percentage, and the gaps
@@ -104,6 +101,14 @@ std::string ForTerminal(std::string_view text) {
   return shown;
 }
 
+// A text of the window (the dialog template's texts on Windows), without the blanks that
+// pad it there.
+std::string WindowText(RuntimeTextId id) {
+  std::string text = ForTerminal(RuntimeText(id));
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
 class CellMeasure final : public TextMeasure {
  public:
   explicit CellMeasure(int width) : width_(width) {}
@@ -124,8 +129,8 @@ class TerminalProgressDialog final : public ProgressDialog {
     interrupt.sa_flags = SA_RESTART;  // reads in progress (a question on stdin) go on
     sigaction(SIGINT, &interrupt, &previousInterrupt_);
     if (terminal_) {
-      WriteToTerminal(std::string(Caption) + "\n" + std::string(Heading) + "  " +
-                      std::string(CancelHint) + "\n");
+      WriteToTerminal(WindowText(RuntimeTextId::Caption) + "\n" + WindowText(RuntimeTextId::Heading) +
+                      "  (Ctrl-C: " + WindowText(RuntimeTextId::CancelButton) + ")\n");
       DrawStatus();
     }
   }

@@ -85,23 +85,29 @@ TEST(DescribeFault, AccessViolationsAndOtherFaults) {
 }
 
 #ifndef _WIN32
-// The report a stub shows itself for a raised failure (through the failure handler).
-TEST(ShowFailureReport, TaskModalStopBoxWithTheFailure) {
+// The report a stub shows itself for a raised failure (through the failure handler): the
+// failure report, except for a damaged installer, which gets its own message.
+TEST(ShowFailureReport, StopBoxWithTheFailureOrTheDamageMessage) {
   const struct {
     const char* name;
-    void (*show)();
+    FailureClass failureClass;
+    const char* expectedCaption;
     const char* expectedPart;
+    unsigned expectedStyle;
   } cases[] = {
-      {"raised failure", [] { ShowFailureReport("EConvertError", "'x' is no number", nullptr); },
-       "EConvertError v modulu"},
+      {"raised failure", FailureClass::EConvertError, "Chyba aplikace", "EConvertError v modulu", 0x2010},
+      {"damaged installer", FailureClass::EDamagedInstaller, "Damaged installer", "Download it again", 0x10},
   };
   for (const auto& row : cases) {
     platform::testing::ScriptMessageBoxAnswers({});
-    row.show();
+    ShowFailureReport(row.failureClass, "'x' is no number", nullptr);
     const auto& boxes = platform::testing::MessageBoxesShown();
     ASSERT_EQ(boxes.size(), 1u) << row.name;
+    EXPECT_EQ(boxes[0].caption, row.expectedCaption) << row.name;
     EXPECT_NE(boxes[0].text.find(row.expectedPart), std::string::npos) << row.name << ": " << boxes[0].text;
-    EXPECT_EQ(boxes[0].style, 0x2010u);
+    EXPECT_EQ(boxes[0].text.find("'x'") != std::string::npos, row.failureClass != FailureClass::EDamagedInstaller)
+        << row.name << ": the damage message leaves the detail to the log";
+    EXPECT_EQ(boxes[0].style, row.expectedStyle) << row.name;
     platform::testing::ResetAll();
   }
 }

@@ -13,6 +13,7 @@
 #include "archive/worked_example.h"
 #include "common/extraction_state.h"
 #include "common/failure.h"
+#include "common/runtime_text.h"
 #include "common/number_text.h"
 #include "platform/posix/posix_test_hooks.h"
 #include "platform/system.h"
@@ -62,9 +63,9 @@ class ReadCatalogTest : public ::testing::Test {
   void ExpectOneFailureBox() {
     const auto& boxes = hooks::MessageBoxesShown();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "This is not a valid archive");
-    EXPECT_EQ(boxes[0].caption, "Archive read error");
-    EXPECT_EQ(boxes[0].style, 0x30u);
+    EXPECT_EQ(boxes[0].text, RuntimeTextSource(RuntimeTextId::DamagedInstaller));
+    EXPECT_EQ(boxes[0].caption, "Damaged installer");
+    EXPECT_EQ(boxes[0].style, 0x10u);
   }
 
   std::filesystem::path directory_;

@@ -106,7 +106,7 @@ TEST_F(RunExtractionTest, EntryCrcFromTheIntegrityRecord) {
   SetIntegrityCheck(IntegrityCheck::Off);
   EXPECT_FALSE(RunExtraction(&window, Destination()).empty());
   SetIntegrityCheck(IntegrityCheck::On);
-  EXPECT_EQ(State.IntegrityRecordAt, -1);
+  EXPECT_EQ(State.IntegrityRecordAt, 0) << "no record is checked";
   EXPECT_EQ(fs::file_size(work_ / "out/B.TXT"), 9000u);
   EXPECT_TRUE(fs::exists(work_ / "out/C.TXT"));
 }

@@ -77,7 +77,7 @@ done
 features_at=$(readelf -SW cut | sed -n 's/.*\.lzsfx_features *PROGBITS *[0-9a-f]* \([0-9a-f]*\) .*/\1/p')
 [ -n "$features_at" ] || fail "no feature slot in the installer"
 cp cut plain && printf 00000000 | dd of=plain bs=1 seek=$((16#$features_at)) conv=notrunc 2>/dev/null && chmod +x plain
-grep -qx "announces: integrityRecord" list.txt || fail "list does not show the announced record"
+grep -qE "^announces: integrityRecord(, commandLine)?$" list.txt || fail "list does not show the announced record"
 ! "$lzsfx" list plain | grep -q "^announces:" || fail "the older installer still announces something"
 "$lzsfx" list plain | grep -qx "no integrity record" || fail "list of an installer without a record"
 "$lzsfx" test -q plain || fail "test of an installer without a record"
@@ -131,7 +131,7 @@ for index in "${!flips[@]}"; do
   LZSFX_MESSAGEBOX_LOG=$work/boxes.txt run_stub flipped run-tmp
   status=$?
   if [ $status = 0 ]; then
-    grep -q "This is not a valid archive" boxes.txt 2>/dev/null || fail "the stub ended normally after a flip of $where"
+    grep -q "Damaged installer" boxes.txt 2>/dev/null || fail "the stub ended normally after a flip of $where"
   elif [ $status != 1 ]; then
     fail "the stub ended with $status after a flip of $where"
   fi

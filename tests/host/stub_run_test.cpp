@@ -813,16 +813,16 @@ Fixture PlainFiles() {
 const BrokenRow BrokenRows[] = {
     {"bad catalog",
      [](const ByteBuffer& stub) { return WithOffsetText(BuildSelfExtractor(stub, PlainFiles()), "000000001"); }, 1,
-     "Archive read error", "This is not a valid archive"},
+     "Damaged installer", "Download it again"},
     {"catalog without entries",
-     [](const ByteBuffer& stub) { return Assemble(stub, {}); }, 1, "Archive read error", "This is not a valid archive"},
+     [](const ByteBuffer& stub) { return Assemble(stub, {}); }, 1, "Damaged installer", "Download it again"},
     {"configuration entry over the limit",
      [](const ByteBuffer& stub) {
        ArchiveParts parts = Compress(PlainFiles());
        parts.Entries.back().OriginalSize = MaxConfigurationSize + 1;
        return Assemble(stub, parts);
      },
-     1, "Archive read error", "This is not a valid archive"},
+     1, "Damaged installer", "Download it again"},
     {"name that its cut would make a device, without UseDirs",
      [](const ByteBuffer& stub) {
        Fixture fixture = PlainFiles();
@@ -840,14 +840,14 @@ const BrokenRow BrokenRows[] = {
        program.resize(program.size() - 20);
        return program;
      },
-     1, "Chyba aplikace", "$TMPDATA.BIN"},
+     1, "Damaged installer", "Download it again"},
     {"stream shorter than its size says",
      [](const ByteBuffer& stub) {
        ArchiveParts parts = Compress(PlainFiles());
        parts.Entries[1].OriginalSize += 100;
        return Assemble(stub, parts);
      },
-     1, "Chyba aplikace", "$TMPDATA.BIN"},
+     1, "Damaged installer", "Download it again"},
 };
 
 TEST_F(StubRun, BrokenArchivesStartNothing) {
@@ -864,7 +864,7 @@ TEST_F(StubRun, BrokenArchivesStartNothing) {
     EXPECT_NE(result.boxes[0].text.find(part), std::string::npos) << result.boxes[0].text;
     // No terminal answered the box: its text reached stderr.
     EXPECT_NE(ReadText(work_ / "output.txt").find(row.caption), std::string::npos);
-    if (row.caption == std::string("Archive read error")) {
+    if (std::string(row.name).find("catalog") != std::string::npos || std::string(row.name).starts_with("configuration")) {
       EXPECT_TRUE(fs::is_empty(tmp())) << "nothing unpacked";
     }
   }
@@ -877,7 +877,7 @@ TEST_F(StubRun, ConfigurationCutShortIsReported) {
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_TRUE(result.launches.empty());
   ASSERT_EQ(result.boxes.size(), 1u);
-  EXPECT_NE(result.boxes[0].text.find(NativeTmp() + "SETUP.INI"), std::string::npos) << result.boxes[0].text;
+  EXPECT_EQ(result.boxes[0].caption, "Damaged installer") << result.boxes[0].text;
 }
 
 TEST_F(StubRun, FullDiskEndsTheRun) {
@@ -935,7 +935,7 @@ TEST_F(StubRun, ProgramPathWithoutAnsiFormIsNotRead) {
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_TRUE(result.launches.empty());
   ASSERT_EQ(result.boxes.size(), 1u);
-  EXPECT_EQ(result.boxes[0].text, "This is not a valid archive");
+  EXPECT_EQ(result.boxes[0].caption, "Damaged installer");
   EXPECT_TRUE(fs::is_empty(tmp()));
 }
 
@@ -955,7 +955,7 @@ TEST_F(StubRun, ProgramPathLongerThanItsBufferIsNotReadCut) {
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_TRUE(result.launches.empty());
   ASSERT_EQ(result.boxes.size(), 1u);
-  EXPECT_EQ(result.boxes[0].text, "This is not a valid archive");
+  EXPECT_EQ(result.boxes[0].caption, "Damaged installer");
   EXPECT_TRUE(fs::is_empty(tmp()));
 }
 

@@ -318,8 +318,9 @@ chmod +x decoy.sfx && mkdir -m 700 decoy-run && TMPDIR=$work/decoy-run timeout 6
 # The record the installer announces is gone, so extract refuses the file as the stub does.
 size=$(stat -c %s setup)
 head -c $((size - 3000)) setup >cut
-"$lzsfx" list cut >/dev/null || fail "list of a file cut in its data"
-expect_failure 1 "damaged|reaches past" "test of a cut file" -- "$lzsfx" test -q cut
+expect_failure 1 "damaged" "list of a file cut in its data" -- "$lzsfx" list cut
+"$lzsfx" list cut 2>/dev/null | grep -q "random-65536.bin" || fail "list of a cut file shows no entries"
+expect_failure 1 "damaged" "test of a cut file" -- "$lzsfx" test -q cut
 expect_failure 1 "nothing extracted" "extract of a cut file" -- "$lzsfx" extract -q cut -o cut-out
 [ -z "$(ls -A cut-out 2>/dev/null)" ] || fail "extract of a cut file wrote files"
 # A catalog with a wrong tag: every command refuses the file.

@@ -26,31 +26,6 @@ constexpr uid_t OtherUser = 4343;  // another user of the machine, for folders t
 
 using Words = std::vector<std::string>;
 
-struct SplitCase {
-  const char* text;
-  Words arguments;
-};
-
-// The Microsoft C run-time's examples and the cases around them.
-const SplitCase SplitCases[] = {
-    {"", {}},
-    {"  \t ", {}},
-    {"a b\tc", {"a", "b", "c"}},
-    {"\"a b c\" d e", {"a b c", "d", "e"}},
-    {"\"ab\\\"c\" \"\\\\\" d", {"ab\"c", "\\", "d"}},
-    {"a\\\\\\b d\"e f\"g h", {"a\\\\\\b", "de fg", "h"}},
-    {"a\\\\\\\"b c d", {"a\\\"b", "c", "d"}},
-    {"a\\\\\\\\\"b c\" d e", {"a\\\\b c", "d", "e"}},
-    {"a\"b\"\" c d", {"ab\" c d"}},
-    {"\"\" x", {"", "x"}},
-    {"\"unclosed quote", {"unclosed quote"}},
-    {"C:\\dir\\ /S", {"C:\\dir\\", "/S"}},
-};
-
-TEST(PosixCommandLineTest, SplitsArgumentsAsTheMicrosoftRunTime) {
-  for (const SplitCase& row : SplitCases) EXPECT_EQ(detail::SplitArguments(row.text), row.arguments) << row.text;
-}
-
 Words Programs(std::string_view commandLine) {
   Words programs;
   for (const auto& candidate : detail::ProgramCandidates(commandLine)) programs.push_back(candidate.program);

@@ -5,7 +5,7 @@
 
 namespace lzsfx {
 
-int RunProgram() {
+int RunProgram(const InstallerRequest&) {
   int* volatile nowhere = nullptr;  // volatile: the read is made, not reasoned away
   return *nowhere;
 }

@@ -54,7 +54,7 @@ expect_refused() {  # installer name
   clean_temp
   wine_run "$1" &
   local runner=$!
-  local box=$(timeout 60 xdotool search --sync --name "^(Chyba aplikace|Archive read error)$" | head -n1)
+  local box=$(timeout 60 xdotool search --sync --name "^(Chyba aplikace|Damaged installer)$" | head -n1)
   if [ -n "$box" ]; then
     wine_run "$probe" readbox "$(xdotool getwindowname "$box")" "$(winpath "$work/$2.box")" ||
       fail "$2: the box could not be read"

@@ -1,6 +1,6 @@
-// How a Windows command line names its program and its arguments, as WinExec (that is
-// CreateProcess without an application name) and a Windows program's run-time read it.
-// Pure text rules, so that the POSIX launch follows them without a Windows system.
+// How a Windows command line names its program, as WinExec (that is CreateProcess without
+// an application name) reads it; its arguments follow common/command_line_text.h. Pure
+// text rules, so that the POSIX launch follows them without a Windows system.
 #pragma once
 
 #include <string>
@@ -22,11 +22,5 @@ struct ProgramCandidate {
 // Blanks before the program are skipped; an empty line has no reading.
 std::vector<ProgramCandidate> ProgramCandidates(std::string_view commandLine);
 
-// The arguments of the text after the program, split as the Microsoft C run-time splits
-// a command line: blanks separate arguments outside double quotes; 2n backslashes
-// before a '"' give n backslashes and the quote opens or closes quoting, 2n+1 give n
-// backslashes and a literal '"'; other backslashes are literal; "" inside quotes is a
-// literal '"'.
-std::vector<std::string> SplitArguments(std::string_view text);
 
 }  // namespace lzsfx::platform::detail

@@ -246,6 +246,19 @@ FileHandle CreateForWriting(std::string_view path) {
 
 FileHandle OpenForWriting(std::string_view path) { return OpenToWrite(path, O_WRONLY); }
 
+FileHandle OpenLog(std::string_view path) {
+  if (path.empty()) return STDERR_FILENO;
+  return open(detail::ToPosixPath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+}
+
+bool WriteLogLine(FileHandle log, std::initializer_list<std::string_view> pieces) {
+  std::string line;
+  for (const std::string_view piece : pieces) line += detail::AnsiToUtf8(piece);
+  line += '\n';
+  std::uint32_t written = 0;
+  return Write(log, line.data(), static_cast<std::uint32_t>(line.size()), written);
+}
+
 void Close(FileHandle file) {
   if (file == InvalidFileHandle) return;
   if (Reading.Holds(Descriptor(file))) Reading.Forget();

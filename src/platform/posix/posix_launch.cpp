@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "common/command_line_text.h"
 #include "platform/posix/posix_command_line.h"
 #include "platform/posix/posix_hook_state.h"
 #include "platform/posix/posix_log.h"
@@ -115,7 +116,7 @@ void Resolve(const std::string& commandLine, Launch& launch) {
     if (std::optional<Program> program = FindProgram(candidate.program)) {
       launch.program = std::move(program->path);
       launch.file = program->file;
-      launch.arguments = detail::SplitArguments(candidate.rest);
+      launch.arguments = SplitArguments(candidate.rest);
       for (std::string& argument : launch.arguments) argument = detail::AnsiToUtf8(argument);
       return;
     }

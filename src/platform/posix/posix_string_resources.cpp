@@ -1,9 +1,12 @@
 // The string resources of the POSIX stub: a compiled-in table in place of the Windows
-// string table, with the same ids and the same buffer rule as LoadStringA.
+// string table, with the same ids and the same buffer rule as LoadStringA, and a slot in
+// which the builder writes the installer's own texts.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
 
+#include "common/code_page.h"
 #include "common/runtime_text.h"
 #include "common/stub_layout.h"
 #include "platform/posix/posix_hook_state.h"
@@ -21,6 +24,13 @@ extern "C" __attribute__((section(".lzsfx_reads"), used))
 const std::array<char, lzsfx::FeatureFlagsDigits + 1> lzsfx_readable_features =
     lzsfx::FeatureFlagsText(lzsfx::platform::ReadableFeatures);
 
+// The installer's texts (lzsfx create --language, --texts), which replace the compiled-in
+// ones: records of a 16-bit little-endian string id, a 16-bit little-endian length and
+// that many bytes of UTF-8, ended by the id 0. The bare stub's slot is all zeros. The
+// builder finds it by its section's name, as the other slots.
+extern "C" __attribute__((section(".lzsfx_texts"), used))
+const unsigned char lzsfx_texts_slot[8192] = {};
+
 namespace lzsfx::platform {
 namespace {
 
@@ -34,12 +44,33 @@ std::string SlotText(const char (&slot)[Size]) {
   return text;
 }
 
+// The builder's text of id, in the ANSI code page. Records that would run past the slot
+// end the search: the slot is read like any other part of a hostile file.
+std::optional<std::string> InstallerText(unsigned id) {
+  const volatile unsigned char* slot = lzsfx_texts_slot;
+  constexpr std::size_t RecordHead = 4;  // bytes: id and length
+  for (std::size_t at = 0; at + RecordHead <= sizeof lzsfx_texts_slot;) {
+    const unsigned recordId = slot[at] | slot[at + 1] << 8;
+    const std::size_t length = slot[at + 2] | slot[at + 3] << 8;
+    at += RecordHead;
+    if (recordId == 0 || length > sizeof lzsfx_texts_slot - at) return std::nullopt;
+    if (recordId == id) {
+      std::string utf8(length, '\0');
+      for (std::size_t i = 0; i < length; ++i) utf8[i] = static_cast<char>(slot[at + i]);
+      return std::string(Utf8ToCodePageBestFit(utf8, AnsiCodePage()));
+    }
+    at += length;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> CompiledInString(unsigned id) {
   if (id == ArchiveOffsetResource) return SlotText(lzsfx_archive_offset_slot);
   if (id == FeatureFlagsResource) return SlotText(lzsfx_feature_flags_slot);
   if (id == ReadableFeaturesResource) return std::string(lzsfx_readable_features.data());
-  for (const RuntimeTextId textId : AllRuntimeTextIds) {
-    if (static_cast<unsigned>(textId) == id) return std::string(ConvertedRuntimeText(textId));
+  if (std::optional<std::string> text = InstallerText(id)) return text;
+  for (const RuntimeTextEntry& entry : AllRuntimeTexts) {
+    if (static_cast<unsigned>(entry.id) == id) return std::string(ConvertedRuntimeText(entry.id));
   }
   return std::nullopt;
 }

@@ -6,6 +6,7 @@
 //   SystemDirectory()  = "\usr\lib"  where the shared libraries live, as the DLLs live
 //                                    in the system directory.
 // Both without a trailing '\', as the Win32 getters report a directory that is no root.
+#include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 #include "common/code_page.h"
@@ -112,5 +114,42 @@ std::uint32_t RunSeed() {
 }
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) != 0; }
+
+std::string_view ProgramCommandLine() { return {}; }
+
+Text CoreTextFromArgument(std::string_view argument) { return Text(detail::Utf8ToAnsi(argument)); }
+
+Text CorePathFromArgument(std::string_view argument) {
+  std::string path(argument);
+  if (!path.starts_with("/")) {
+    char* current = getcwd(nullptr, 0);
+    if (current == nullptr) return {};
+    path = std::string(current) + "/" + path;
+    std::free(current);
+  }
+  return Text(ToWindowsPath(path).value_or(""));
+}
+
+void ShowHelp(std::string_view text, std::string_view) { WriteStandardOutput(Text(text) + "\n"); }
+
+bool WriteStandardOutput(std::string_view text) {
+  const std::string utf8 = detail::AnsiToUtf8(text);
+  std::size_t done = 0;
+  while (done < utf8.size()) {
+    const ssize_t written = write(STDOUT_FILENO, utf8.data() + done, utf8.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    done += static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool OthersMayChangeFolder(std::string_view folder) {
+  struct stat status {};
+  if (lstat(detail::ToPosixPath(folder).c_str(), &status) != 0) return false;
+  const bool ownedByUs = status.st_uid == geteuid() || status.st_uid == 0;
+  const bool othersWrite = (status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (status.st_mode & S_ISVTX) == 0;
+  return !S_ISDIR(status.st_mode) || !ownedByUs || othersWrite;
+}
 
 }  // namespace lzsfx::platform

@@ -17,7 +17,7 @@ namespace {
 
 Text WriteRoot;  // with its trailing '\'; empty when none is set
 Text WriteRootFinalPath;  // what the root resolves to, without a trailing '\'; empty when unknown
-HANDLE WriteRootFolder = INVALID_HANDLE_VALUE;  // held while it is the root
+HANDLE WriteRootFolder = nullptr;  // held while it is the root; null when none is
 // The folders the run made below the root, held like it (newest last, as raw handle bytes):
 // cleanup removes them newest first, each let go just before.
 Text HeldFolders;
@@ -119,6 +119,22 @@ FileHandle OpenForWriting(std::string_view path) {
   return Open(text, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
 }
 
+FileHandle OpenLog(std::string_view path) {
+  // A program without a console has no standard error stream: its writes then fail.
+  if (path.empty()) return FromHandle(GetStdHandle(STD_ERROR_HANDLE));
+  return Open(Text(path), FILE_APPEND_DATA, FILE_SHARE_READ, OPEN_ALWAYS);
+}
+
+bool WriteLogLine(FileHandle log, std::initializer_list<std::string_view> pieces) {
+  bool complete = true;
+  std::uint32_t written = 0;
+  for (const std::string_view piece : pieces) {
+    complete = Write(log, piece.data(), static_cast<std::uint32_t>(piece.size()), written) && written == piece.size() &&
+               complete;
+  }
+  return Write(log, "\r\n", 2, written) && written == 2 && complete;
+}
+
 void Close(FileHandle file) {
   if (file != InvalidFileHandle) CloseHandle(ToHandle(file));
 }
@@ -215,10 +231,10 @@ bool FileExists(std::string_view path) {
 bool SetWriteRoot(std::string_view directory) {
   Text root(directory);
   if (!root.empty() && root.back() != '\\') root += '\\';
-  if (WriteRootFolder != INVALID_HANDLE_VALUE && root == WriteRoot) return true;
+  if (WriteRootFolder != nullptr && root == WriteRoot) return true;
   while (!HeldFolders.empty()) ReleaseNewestFolder();
-  CloseHandle(WriteRootFolder);  // fails harmlessly when none is held
-  WriteRootFolder = INVALID_HANDLE_VALUE;
+  if (WriteRootFolder != nullptr) CloseHandle(WriteRootFolder);
+  WriteRootFolder = nullptr;
   WriteRoot = root;
   WriteRootFinalPath = Text();
   if (WriteRoot.empty()) return true;
@@ -227,11 +243,13 @@ bool SetWriteRoot(std::string_view directory) {
   if (const HMODULE kernel = GetModuleHandleA("kernel32.dll")) {
     GetFinalPath = reinterpret_cast<FinalPathGetter>(reinterpret_cast<void (*)()>(GetProcAddress(kernel, "GetFinalPathNameByHandleA")));
   }
-  WriteRootFolder = HoldFolder(WriteRoot, 0);
+  const HANDLE folder = HoldFolder(WriteRoot, 0);
+  if (folder == INVALID_HANDLE_VALUE) return false;
+  WriteRootFolder = folder;
   // The root itself as the system names it, links included.
   if (FinalPath(WriteRootFolder, WriteRootFinalPath) != Resolution::Resolved) WriteRootFinalPath = Text();
   while (!WriteRootFinalPath.empty() && WriteRootFinalPath.back() == '\\') WriteRootFinalPath.pop_back();
-  return WriteRootFolder != INVALID_HANDLE_VALUE;
+  return true;
 }
 
 bool SetLastWriteDosTime(std::string_view path, std::uint32_t packedDateTime) {

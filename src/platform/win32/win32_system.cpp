@@ -94,6 +94,22 @@ int ShowMessageBox(std::string_view text, std::string_view caption, unsigned sty
   return MessageBoxA(nullptr, Text(text).c_str(), Text(caption).c_str(), style);
 }
 
+std::string_view ProgramCommandLine() { return GetCommandLineA(); }
+
+Text CoreTextFromArgument(std::string_view argument) { return argument; }
+
+Text CorePathFromArgument(std::string_view argument) { return argument; }
+
+void ShowHelp(std::string_view text, std::string_view caption) { ShowMessageBox(text, caption, MB_OK | MB_ICONINFORMATION); }
+
+bool WriteStandardOutput(std::string_view text) {
+  DWORD written = 0;
+  return WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+         written == text.size();
+}
+
+bool OthersMayChangeFolder(std::string_view) { return false; }
+
 bool LaunchCommand(std::string_view commandLine) {
   return WinExec(Text(commandLine).c_str(), SW_SHOWNORMAL) > WinExecFailureLimit;
 }

@@ -21,22 +21,15 @@ struct TextSlot {
   TextPlace place;
   unsigned id;  // control id or string id
 };
+// The window's texts live in the dialog template, every other text in the string table
+// (common/stub_texts.h).
 constexpr TextSlot TextSlots[] = {
     {"Caption", TextPlace::DialogCaption, 0},
     {"Heading", TextPlace::DialogControl, HeadingControlId},
     {"CancelButton", TextPlace::DialogControl, CancelButton},
-    {"InvalidInteger", TextPlace::StringTable, static_cast<unsigned>(RuntimeTextId::InvalidInteger)},
-    {"InvalidFloat", TextPlace::StringTable, static_cast<unsigned>(RuntimeTextId::InvalidFloat)},
-    {"OutOfMemory", TextPlace::StringTable, static_cast<unsigned>(RuntimeTextId::OutOfMemory)},
-    {"FailureReport", TextPlace::StringTable, static_cast<unsigned>(RuntimeTextId::FailureReport)},
-    {"FailureCaption", TextPlace::StringTable, static_cast<unsigned>(RuntimeTextId::FailureCaption)},
-    {"ErrorCaption", TextPlace::StringTable, static_cast<unsigned>(RuntimeTextId::ErrorCaption)},
-    {"ArchiveOpenError", TextPlace::StringTable, static_cast<unsigned>(RuntimeTextId::ArchiveOpenError)},
-    {"LaunchError", TextPlace::StringTable, static_cast<unsigned>(RuntimeTextId::LaunchError)},
-    {"InvalidArchive", TextPlace::StringTable, static_cast<unsigned>(RuntimeTextId::InvalidArchive)},
-    {"InvalidArchiveCaption", TextPlace::StringTable, static_cast<unsigned>(RuntimeTextId::InvalidArchiveCaption)},
-    {"OverwriteQuestion", TextPlace::StringTable, static_cast<unsigned>(RuntimeTextId::OverwriteQuestion)},
-    {"OverwriteCaption", TextPlace::StringTable, static_cast<unsigned>(RuntimeTextId::OverwriteCaption)},
+#define LZSFX_STRING_SLOT(key, id, text) {#key, TextPlace::StringTable, id},
+    LZSFX_MESSAGE_TEXTS(LZSFX_STRING_SLOT) LZSFX_WINDOWS_TEXTS(LZSFX_STRING_SLOT)
+#undef LZSFX_STRING_SLOT
 };
 
 // "%s", "%p", ... in order: a translation must take the same fields as the stub's text.

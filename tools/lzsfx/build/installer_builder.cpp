@@ -165,10 +165,11 @@ std::uint32_t CompressFile(const InputItem& item, const ByteSink& sink, int leve
 
 // What the installer announces before its archive (common/stub_layout.h): the one place
 // where a feature that a stub must rely on is switched on.
-std::uint32_t AnnouncedFeatures(const BuildOptions& /*options*/, bool nameTable) {
+std::uint32_t AnnouncedFeatures(const BuildOptions& options, bool nameTable) {
   std::uint32_t features = 0;
   features |= FeatureIntegrityRecord;  // every installer made here ends in its record
   if (nameTable) features |= FeatureUnicodeNames;
+  if (options.commandLine) features |= FeatureCommandLine;
   return features;
 }
 

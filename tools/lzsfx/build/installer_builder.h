@@ -47,6 +47,7 @@ struct BuildOptions {
   bool subfolder = false;  // Subfolder=1: a new folder of the run's own below the temporary folder
   bool wait = false;       // Wait=1: the stub waits for the program and ends with its exit code
   bool cleanup = false;    // Cleanup=1 (with wait): what the run extracted is removed afterwards
+  bool commandLine = true;  // the installer reads its command line (FeatureCommandLine)
   int codePage = 1252;
   DatePolicy dates;  // SOURCE_DATE_EPOCH
   bool quiet = false;

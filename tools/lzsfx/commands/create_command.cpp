@@ -34,6 +34,7 @@ const std::vector<OptionDefinition> CreateOptions = {
     {"subfolder", 0, false, nullptr, "Subfolder=1: unpack into a new folder of its own (<ED> names it)"},
     {"wait", 0, false, nullptr, "Wait=1: wait for the program and end with its exit code"},
     {"cleanup", 0, false, nullptr, "Cleanup=1 (with --wait): remove what was unpacked once the program ends"},
+    {"no-command-line", 0, false, nullptr, "the installer ignores its command line (/S, /D=, --target, ...)"},
     {"icon", 0, true, "FILE.ico", "the installer's icon (Windows stub; every image of the file)"},
     {"version-info", 0, true, "KEY=VALUE", "version information, repeatable (FileVersion, ProductVersion, CompanyName, ...)"},
     {"execution-level", 0, true, "LEVEL", "asInvoker (default), highestAvailable or requireAdministrator"},
@@ -149,6 +150,7 @@ int RunCreate(const CommandContext& context) {
   options.subfolder = line.Has("subfolder");
   options.wait = line.Has("wait");
   options.cleanup = line.Has("cleanup");
+  options.commandLine = !line.Has("no-command-line");
   options.codePage = CodePageOf(line);
   options.dates = DatePolicy::FromEnvironment();
   options.quiet = line.Has("quiet");

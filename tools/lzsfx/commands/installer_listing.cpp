@@ -63,11 +63,6 @@ void PrintResources(const Installer& installer) {
   for (const std::string& line : lines) std::printf("  %s\n", ShowableText(line).c_str());
 }
 
-bool IsDamaged(const IntegrityRecord& integrity) {
-  return integrity.Status == IntegrityStatus::DamagedRecord || integrity.Status == IntegrityStatus::DamagedCatalog ||
-         integrity.Status == IntegrityStatus::Missing;
-}
-
 void PrintConfiguration(const Installer& installer) {
   const CatalogEntry& configuration = installer.entries.back();
   std::printf("configuration (%s):\n", DisplayName(installer, configuration.Name).c_str());

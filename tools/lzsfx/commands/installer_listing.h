@@ -18,9 +18,6 @@ std::string AttributeLetters(std::int32_t attributes);
 void PrintResources(const Installer& installer);
 void PrintConfiguration(const Installer& installer);
 
-// The catalog or the integrity record is damaged, or an announced record is missing:
-// nothing of the installer can be trusted.
-bool IsDamaged(const IntegrityRecord& integrity);
 
 // A stored name in JSON: its text, and its bytes beside it when the text cannot give them
 // back (a byte the code page does not decode), so that distinct names stay distinct.

@@ -5,6 +5,7 @@
 
 #include "commands/command_support.h"
 #include "commands/installer_listing.h"
+#include "common/stub_layout.h"
 #include "files/file_date.h"
 #include "files/tool_files.h"
 
@@ -23,9 +24,15 @@ int RunList(const CommandContext& context) {
   }
   const std::string& file = SingleOperand(line, "FILE");
   const Installer installer = OpenInstaller(PathFromArgument(file), CodePageOf(line));
+  // A cut or damaged installer is listed as far as it goes, said to be damaged, and fails.
+  const std::string damage = DamageSeenWithoutDecoding(installer);
+  if (!damage.empty()) {
+    std::fprintf(stderr, "lzsfx: %s: damaged: %s\n", ShowableText(ArgumentToUtf8(file)).c_str(), damage.c_str());
+  }
+  const int exitCode = damage.empty() ? ExitOk : ExitFailure;
   if (line.Has("json")) {
     PrintInstallerJson(file, installer);
-    return ExitOk;
+    return exitCode;
   }
   std::printf("%s stub, archive at offset %d, data at %d, %zu entries%s\n", ImageFormatName(installer.stub.format),
               installer.archiveOffset, installer.dataStart, installer.entries.size(),
@@ -37,8 +44,16 @@ int RunList(const CommandContext& context) {
     std::printf("announces: %s\n", names.c_str());
   }
   if (installer.names != NameTableStatus::Absent) std::printf("%s\n", DescribeNameTableStatus(installer.names));
+  // The switches the installer takes (extract/installer_command_line.h).
+  if (installer.features & FeatureCommandLine) {
+    std::printf("command line: %s\n", installer.stub.format == ImageFormat::Elf32 || installer.stub.format == ImageFormat::Elf64
+                                          ? "--help --list --check --target DIR --noexec --keep --quiet -- ARGS"
+                                          : "/S /D=DIR /NOEXEC /CHECK /LOG=FILE /? -- ARGS (either case)");
+  } else {
+    std::printf("command line: ignored\n");
+  }
   PrintResources(installer);
-  if (installer.entries.empty()) return ExitOk;
+  if (installer.entries.empty()) return exitCode;
   PrintConfiguration(installer);
   std::printf("\n%10s %10s %6s  %-19s  %-5s  %s\n", "original", "compressed", "ratio", "date", "attr", "name");
   std::uint64_t original = 0, compressed = 0;
@@ -54,7 +69,7 @@ int RunList(const CommandContext& context) {
   const double ratio = original ? 100.0 * static_cast<double>(compressed) / static_cast<double>(original) : 0.0;
   std::printf("%10llu %10llu %5.1f%%  %zu files\n", static_cast<unsigned long long>(original),
               static_cast<unsigned long long>(compressed), ratio, installer.entries.size() - 1);
-  return ExitOk;
+  return exitCode;
 }
 
 }  // namespace lzsfx::tool

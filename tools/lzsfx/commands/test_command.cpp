@@ -63,7 +63,7 @@ int RunTest(const CommandContext& context) {
     return damaged ? ExitFailure : ExitOk;
   }
   if (damaged) {
-    std::fprintf(stderr, "lzsfx: %s: damage found in %zu places (%zu entries)\n", shownFile.c_str(), damaged,
+    std::fprintf(stderr, "lzsfx: %s: damaged: damage found in %zu places (%zu entries)\n", shownFile.c_str(), damaged,
                  installer.entries.size());
     return ExitFailure;
   }

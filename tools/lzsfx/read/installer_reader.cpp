@@ -141,6 +141,24 @@ bool IsInstallerFile(const std::filesystem::path& path) {
   }
 }
 
+bool IsDamaged(const IntegrityRecord& integrity) {
+  return integrity.Status == IntegrityStatus::DamagedRecord || integrity.Status == IntegrityStatus::DamagedCatalog ||
+         integrity.Status == IntegrityStatus::Missing;
+}
+
+std::string DamageSeenWithoutDecoding(const Installer& installer) {
+  if (IsDamaged(installer.integrity)) return DescribeIntegrityStatus(installer.integrity.Status);
+  if (installer.names == NameTableStatus::Damaged) return DescribeNameTableStatus(installer.names);
+  for (const CatalogEntry& entry : installer.entries) {
+    const std::uint64_t start = static_cast<std::uint64_t>(installer.dataStart) + static_cast<std::uint64_t>(std::max(entry.Offset, 0));
+    if (entry.OriginalSize < 0 || entry.CompressedSize < 0 || entry.Offset < 0 ||
+        start + static_cast<std::uint64_t>(entry.CompressedSize) > installer.archiveEnd) {
+      return "the data of " + DisplayName(installer, entry.Name) + " reaches past the end of the file: it was cut short";
+    }
+  }
+  return {};
+}
+
 EntryCheck DecodeEntry(const Installer& installer, std::size_t index, const ByteSink& sink) {
   const CatalogEntry& entry = installer.entries.at(index);
   EntryCheck check;

@@ -67,6 +67,14 @@ struct EntryCheck {
 // An exception thrown by sink ends the decoding and passes out.
 EntryCheck DecodeEntry(const Installer& installer, std::size_t index, const ByteSink& sink);
 
+// A record that is there but damaged, or a catalog that does not match it.
+bool IsDamaged(const IntegrityRecord& integrity);
+
+// Damage that shows without decoding: a damaged record or a catalog that does not match
+// it, or an entry whose data reaches past the end of the archive (a file cut short).
+// Empty when there is none.
+std::string DamageSeenWithoutDecoding(const Installer& installer);
+
 // The configuration entry's text (the last entry), decoded, in UTF-8 (from the code page, or
 // from UTF-16 after its byte-order mark); empty when there is none.
 std::string ConfigurationText(const Installer& installer);

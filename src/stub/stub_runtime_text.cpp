@@ -1,6 +1,7 @@
-// The run-time texts as the Windows stub shows them (common/runtime_text.h): from the
-// program's string table, like the failure report's caption and pattern, so the system
-// converts them to its code page and an installer built with other texts shows those.
+// The texts as the stubs show them (common/runtime_text.h): from the program's own string
+// table, like the failure report's caption and pattern, so that an installer built with
+// other texts shows those. Windows converts its string table to the ANSI code page; the
+// POSIX stub's table does the same (posix_string_resources.cpp).
 #include "common/runtime_text.h"
 #include "platform/system.h"
 

@@ -1,0 +1,63 @@
+/* The stub's texts: the one table from which the text ids (common/runtime_text.h), the
+   Windows string table and dialog texts (stub.rc), the POSIX stub's compiled-in texts, the
+   builder's text keys and its language check are all made. Plain preprocessor lists, so
+   that the resource compiler reads them as the C++ compiler does.
+
+   X(Key, Id, Text): Key is the name a texts file gives the text (lzsfx create --texts),
+   Id its string id, Text the stub's own text as bytes of code page 1250 (octal escapes).
+   The classic texts are Czech and Slovak and stay exactly so in the bare stub; the stub's
+   own additions are English. A translation keeps every %-field of a text in its order. */
+#ifndef LZSFX_STUB_TEXTS_H
+#define LZSFX_STUB_TEXTS_H
+
+/* The progress window's texts. Windows keeps them in the dialog template (the blanks pad
+   the texts as the classic template did); the POSIX stub shows them, blanks trimmed, on
+   its terminal, from its table under these ids. */
+#define LZSFX_TEXT_CAPTION "Setup   "
+#define LZSFX_TEXT_HEADING "Kopiruje se...                                                  "
+#define LZSFX_TEXT_CANCEL_BUTTON "Konec "
+#define LZSFX_WINDOW_TEXTS(X)                   \
+  X(Caption, 110, LZSFX_TEXT_CAPTION)           \
+  X(Heading, 111, LZSFX_TEXT_HEADING)           \
+  X(CancelButton, 112, LZSFX_TEXT_CANCEL_BUTTON)
+
+/* The messages of both stubs, in both string tables. The first five are the run-time
+   library's texts of the classic stub, under its ids. */
+#define LZSFX_MESSAGE_TEXTS(X)                                                                              \
+  X(InvalidInteger, 65408, "'%s' nie je platn\341 integer hodnota")                                       \
+  X(InvalidFloat, 65409, "'%s' nie je platn\341 floating point hodnota")                                  \
+  X(OutOfMemory, 65415, "Mimo pam\354\235")                                                               \
+  X(FailureReport, 65438, "V\375jimka %s v modulu %s na %p.\n%s%s")                                       \
+  X(FailureCaption, 65439, "Chyba aplikace")                                                              \
+  X(ErrorCaption, 100, "Error")                                                                           \
+  X(ArchiveOpenError, 101, "Error opening archive file.\r\nThe file %s cannot be opened for reading.")    \
+  X(LaunchError, 102, "The program could not be started:\r\n%s")                                          \
+  X(DamagedInstaller, 103,                                                                                \
+    "This installer is damaged or incomplete, probably cut short while it was downloaded or copied.\r\n"  \
+    "Download it again, or ask its publisher for a new copy.")                                             \
+  X(DamagedInstallerCaption, 104, "Damaged installer")                                                    \
+  X(OverwriteQuestion, 105, "%s exists. Overwrite?")                                                      \
+  X(OverwriteCaption, 106, "File Exists")
+
+/* Only in the Windows stub: the help box of /? (the installer's command line). */
+#define LZSFX_WINDOWS_TEXTS(X) \
+  X(WindowsHelp, 107, "/S\tunattended\n/D=DIR\tfolder (last)\n/NOEXEC\tunpack only\n/CHECK\tcheck only\n/LOG=FILE\n-- ARGS\tfor the program")
+
+/* Only in the POSIX stub: its --help, and the answer to an option it does not know. */
+#define LZSFX_POSIX_TEXTS(X)                                                                                \
+  X(LinuxHelp, 113,                                                                                       \
+    "Options:\n"                                                                                          \
+    "  --help        show this help\n"                                                                    \
+    "  --list        list the files, unpack nothing\n"                                                    \
+    "  --check       check every file, write nothing\n"                                                   \
+    "  --target DIR  unpack into DIR\n"                                                                   \
+    "  --noexec      unpack only, start nothing\n"                                                        \
+    "  --keep        keep the files after the program (no cleanup)\n"                                     \
+    "  --quiet       no window, no question; messages to stderr\n"                                        \
+    "  -- ARGS       pass ARGS to the program")                                                           \
+  X(UnknownOption, 114, "%s: unknown option (--help lists the options)")
+
+/* Every text of the table. */
+#define LZSFX_STUB_TEXTS(X) LZSFX_WINDOW_TEXTS(X) LZSFX_MESSAGE_TEXTS(X) LZSFX_WINDOWS_TEXTS(X) LZSFX_POSIX_TEXTS(X)
+
+#endif
