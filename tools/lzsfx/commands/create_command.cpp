@@ -24,7 +24,7 @@ const std::vector<OptionDefinition> CreateOptions = {
     {"stub", 0, true, "FILE", "the stub program (default: $LZSFX_STUB, else a built-in one, see --target)"},
     {"target", 0, true, "NAME", "built-in stub: windows, windows64 or linux (default: windows for OUT.exe, else this system's)"},
     {"exec", 'e', true, "PATH", "program to start, relative to the destination; must be stored"},
-    {"params", 'p', true, "TEXT", "command-line parameters for it (<AD> <WD> <SD> <TD> are expanded)"},
+    {"params", 'p', true, "TEXT", "command-line parameters for it (<AD> <WD> <SD> <TD> <ED> are expanded)"},
     {"allow-missing-exec", 0, false, nullptr, "accept an --exec that is not among the stored files"},
     {"follow-links", 0, false, nullptr, "store what symbolic links in INPUT folders lead to (refused otherwise)"},
     {"no-use-dirs", 0, false, nullptr, "UseDirs=0: every file goes directly into the destination"},
