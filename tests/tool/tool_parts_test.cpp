@@ -221,14 +221,21 @@ TEST(CommandLines, OptionsOperandsAndMistakes) {
   EXPECT_TRUE(line.Has("quiet"));
   EXPECT_EQ(line.Operands(), (std::vector<std::string>{"in1", "--output=in2"}));
   EXPECT_EQ(CommandLine({"--output=b"}, definitions).Value("output"), "b");
+  EXPECT_EQ(CommandLine({"-oquiet.exe"}, definitions).Value("output"), "quiet.exe");
   for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
-           {"--bogus"}, {"-o"}, {"--quiet=yes"}, {"-x"}}) {
+           {"--bogus"}, {"-o"}, {"--quiet=yes"}, {"-x"}, {"-output", "a.exe"}, {"-output=a.exe"}}) {
     try {
       CommandLine(wrong, definitions);
       ADD_FAILURE() << wrong.front();
     } catch (const ToolError& error) {
       EXPECT_EQ(error.ExitCode(), 2) << wrong.front();
     }
+  }
+  // A long option with one dash names the two-dash form.
+  try {
+    CommandLine({"-output", "a.exe"}, definitions);
+  } catch (const ToolError& error) {
+    EXPECT_NE(std::string(error.what()).find("--output"), std::string::npos) << error.what();
   }
 }
 

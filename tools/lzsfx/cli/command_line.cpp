@@ -130,6 +130,11 @@ CommandLine::CommandLine(const std::vector<std::string>& arguments, const std::v
       definition = FindLong(definitions, argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2));
       if (equals != std::string::npos) inlineValue = argument.substr(equals + 1);
     } else {
+      // -output for --output would read as -o with the value "utput": refused, with the hint.
+      const std::size_t equals = argument.find('=');
+      if (argument.size() > 2 && FindLong(definitions, argument.substr(1, equals == std::string::npos ? std::string::npos : equals - 1))) {
+        throw ToolError(argument + ": a long option takes two dashes: -" + argument, ExitKind::Usage);
+      }
       definition = FindShort(definitions, argument[1]);
       // -j4: a short option's value may follow it directly.
       if (argument.size() > 2 && definition != nullptr) {
