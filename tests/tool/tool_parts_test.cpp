@@ -24,6 +24,7 @@
 #include "extract/sfx_fixture.h"
 #include "files/file_date.h"
 #include "files/tool_error.h"
+#include "files/tool_files.h"
 #include "image/stub_image.h"
 #include "lzhuf/lzhuf_encoder.h"
 #include "platform/system.h"
@@ -454,6 +455,32 @@ class BuilderFiles : public FolderTest {
     return folder;
   }
 };
+
+// Reads at scattered positions, as the catalog, the record and the streams of an installer
+// are read: small ones and large ones, across the ends of what was read ahead, back and
+// forth, to the last byte; past the end nothing.
+TEST_F(BuilderFiles, InputFilesGiveTheBytesAtEveryPosition) {
+  std::string content(200000, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 13 + i / 257) & 0xFF);
+  const fs::path path = directory_ / "data";
+  std::ofstream(path, std::ios::binary) << content;
+  const InputFile file(path);
+  ASSERT_EQ(file.Size(), content.size());
+  const struct {
+    std::uint64_t position;
+    std::size_t count;
+  } reads[] = {{0, 1}, {1, 10}, {65530, 20}, {65540, 3}, {10, 5}, {100000, 70000}, {65536, 65536},
+               {199990, 10}, {131000, 2000}, {5, 1}, {199999, 1}, {0, 200000}};
+  for (const auto& read : reads) {
+    std::vector<std::uint8_t> bytes(read.count);
+    ASSERT_TRUE(file.ReadAt(read.position, bytes)) << read.position << ", " << read.count;
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), content.substr(read.position, read.count))
+        << read.position << ", " << read.count;
+  }
+  std::vector<std::uint8_t> beyond(2);
+  EXPECT_FALSE(file.ReadAt(199999, beyond));
+  EXPECT_FALSE(file.ReadAt(200001, std::span(beyond.data(), 0)));
+}
 
 // Response files that could hold the command without end are refused: files that name
 // each other, one that names another many times, a device or a FIFO instead of a file.

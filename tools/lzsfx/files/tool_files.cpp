@@ -1,5 +1,6 @@
 #include "files/tool_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
@@ -69,8 +70,26 @@ InputFile::InputFile(const std::filesystem::path& path) : path_(path) {
   size_ = static_cast<std::uint64_t>(size);
 }
 
+// A catalog is read a tag and a field at a time: small reads are served from a window of
+// the file read ahead, as a seek of the stream drops its buffer, so that each of them cost a
+// seek and a read of a whole buffer. Large reads go to the stream directly.
 bool InputFile::ReadAt(std::uint64_t position, std::span<std::uint8_t> out) const {
+  constexpr std::size_t WindowSize = 1 << 16;
   if (position > size_ || out.size() > size_ - position) return false;
+  if (out.size() >= WindowSize) return ReadFromStream(position, out);
+  if (position < windowStart_ || position + out.size() > windowStart_ + window_.size()) {
+    window_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(WindowSize, size_ - position)));
+    windowStart_ = position;
+    if (!ReadFromStream(position, window_)) {
+      window_.clear();  // a file cut short since it was opened: the read alone may still work
+      return ReadFromStream(position, out);
+    }
+  }
+  std::copy_n(window_.begin() + static_cast<std::ptrdiff_t>(position - windowStart_), out.size(), out.begin());
+  return true;
+}
+
+bool InputFile::ReadFromStream(std::uint64_t position, std::span<std::uint8_t> out) const {
   stream_.clear();
   stream_.seekg(static_cast<std::streamoff>(position));
   stream_.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/tool_error.h"
 #include "image/stub_image.h"
@@ -35,9 +36,13 @@ class InputFile final : public ByteSource {
   const std::filesystem::path& Path() const { return path_; }
 
  private:
+  bool ReadFromStream(std::uint64_t position, std::span<std::uint8_t> out) const;
+
   std::filesystem::path path_;
   mutable std::ifstream stream_;
   std::uint64_t size_ = 0;
+  mutable std::vector<std::uint8_t> window_;  // bytes from windowStart_ on, read ahead
+  mutable std::uint64_t windowStart_ = 0;
 };
 
 enum class OutputKind { Data, Program };  // a Program becomes executable where that means something
