@@ -8,6 +8,7 @@
 #include "archive/extended_float.h"
 #include "archive/integrity_record.h"
 #include "archive/name_table.h"
+#include "common/byte_order.h"
 #include "common/crc32.h"
 #include "common/failure.h"
 
@@ -17,7 +18,8 @@ namespace {
 constexpr std::int64_t MaxValue = std::numeric_limits<std::int32_t>::max();
 
 void AppendLittleEndian(ByteBuffer& out, std::uint32_t value, int byteCount) {
-  for (int i = 0; i < byteCount; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  out.resize(out.size() + static_cast<std::size_t>(byteCount));
+  StoreLittleEndian(value, &out[out.size() - static_cast<std::size_t>(byteCount)], byteCount);
 }
 
 [[noreturn]] void Refuse(const std::string& name, const std::string& problem) {

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "common/byte_order.h"
+
 namespace lzsfx {
 namespace {
 
@@ -35,12 +37,6 @@ const Crc32Tables* MakeTables() {
 const Crc32Tables& Tables() {
   static const Crc32Tables* const tables = MakeTables();
   return *tables;
-}
-
-// Little-endian by construction, whatever the processor's byte order.
-std::uint32_t LoadLittleEndian(const std::uint8_t* bytes) {
-  return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-         std::uint32_t{bytes[3]} << 24;
 }
 
 }  // namespace

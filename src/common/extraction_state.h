@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+
 #include "common/text.h"
 
 namespace lzsfx {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/byte_order.h"
+
 namespace lzsfx::tool {
 
 // Little-endian bytes being assembled.
@@ -33,7 +35,8 @@ class ResourceWriter {
 
  private:
   void Put(std::uint32_t value, int width) {
-    for (int i = 0; i < width; ++i) out_.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    out_.resize(out_.size() + static_cast<std::size_t>(width));
+    StoreLittleEndian(value, &out_[out_.size() - static_cast<std::size_t>(width)], width);
   }
   std::vector<std::uint8_t> out_;
 };

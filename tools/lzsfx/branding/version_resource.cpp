@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "branding/resource_bytes.h"
+#include "common/ascii_text.h"
 #include "files/tool_error.h"
 #include "image/pe_resources.h"
 
@@ -18,14 +19,6 @@ constexpr std::uint16_t FixedFileInfoSize = 52;
 constexpr std::uint16_t BinaryValue = 0, TextValue = 1;
 constexpr std::uint16_t UnicodeCodePage = 1200;
 constexpr const char16_t* StringTableKey = u"040904B0";  // US English, Unicode
-
-std::string LowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 std::uint32_t High(const std::array<std::uint16_t, 4>& v) { return (std::uint32_t{v[0]} << 16) | v[1]; }
 std::uint32_t Low(const std::array<std::uint16_t, 4>& v) { return (std::uint32_t{v[2]} << 16) | v[3]; }
@@ -55,9 +48,9 @@ const std::string* FindValue(const std::vector<std::pair<std::string, std::strin
 std::pair<std::string, std::string> ParseVersionInfoArgument(std::string_view argument) {
   const std::size_t equals = argument.find('=');
   if (equals == std::string_view::npos) throw ToolError("--version-info needs KEY=VALUE, not \"" + std::string(argument) + "\"", ExitKind::Usage);
-  const std::string key = LowerAscii(argument.substr(0, equals));
+  const std::string_view key = argument.substr(0, equals);
   for (const char* known : VersionInfoKeys) {
-    if (key == LowerAscii(known)) return {known, std::string(argument.substr(equals + 1))};
+    if (EqualIgnoringAsciiCase(key, known)) return {known, std::string(argument.substr(equals + 1))};
   }
   std::string keys;
   for (const char* known : VersionInfoKeys) keys += std::string(keys.empty() ? "" : ", ") + known;

@@ -253,8 +253,7 @@ class Collector {
 };
 
 char32_t UpperCase(char32_t letter) {
-  if (letter >= 'a' && letter <= 'z') return letter - 'a' + 'A';
-  if (letter < 0x80) return letter;
+  if (letter < 0x80) return static_cast<char32_t>(AsciiUpper(static_cast<char>(letter)));
   const auto* end = std::end(UpperCasePairs);
   const auto* pair = std::lower_bound(std::begin(UpperCasePairs), end, letter,
                                       [](const auto& p, char32_t c) { return p.letter < c; });

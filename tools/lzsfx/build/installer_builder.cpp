@@ -14,6 +14,7 @@
 #include "common/code_page.h"
 #include "common/crc32.h"
 #include "common/failure.h"
+#include "common/profile_quotes.h"
 #include "common/utf16_text.h"
 #include "files/interruption.h"
 #include "files/stream_codec.h"
@@ -266,12 +267,10 @@ void WriteInstaller(OutputFile& output, FreshStub& stub, const CatalogLayout& la
   output.Write(layout.NameTable);
 }
 
-// A value as its line holds it. The profile reader takes one pair of matching quotes (' or ")
-// around a value away; a value that has such a pair itself is written inside one more pair
-// of '"', so that every stub, an older one too, reads it back as it was.
+// A value as its line holds it (common/profile_quotes.h), so that every stub, an older one
+// too, reads it back as it was.
 std::string ConfigurationLineValue(std::string_view value) {
-  const bool enclosed = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
-  return enclosed ? '"' + std::string(value) + '"' : std::string(value);
+  return IsEnclosedInQuotes(value) ? '"' + std::string(value) + '"' : std::string(value);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "build/installer_builder.h"
 #include "cli/shown_text.h"
 #include "commands/command_support.h"
+#include "common/ascii_text.h"
 #include "files/file_date.h"
 #include "files/stream_spool.h"
 #include "files/tool_files.h"
@@ -65,9 +66,7 @@ constexpr const char* CreateUsage =
 
 // Whether name ends in ".exe", in any letter case.
 bool HasExeExtension(const fs::path& name) {
-  std::string extension = name.extension().string();
-  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return extension == ".exe";
+  return EqualIgnoringAsciiCase(name.extension().string(), ".exe");
 }
 
 std::string EmbeddedTargetNames() {

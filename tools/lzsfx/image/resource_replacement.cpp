@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "common/byte_order.h"
 #include "image/pe_layout.h"
 #include "image/resource_section.h"
 
@@ -80,9 +81,7 @@ SectionPlacement PlanPlacement(const ByteSource& source, const PeHeaders& pe, st
 void PatchHeaders(std::vector<std::uint8_t>& out, const ByteSource& source, const PeHeaders& pe,
                   const SectionPlacement& place, std::uint64_t sectionSize, std::uint64_t rawSize,
                   std::uint64_t sizeOfImage) {
-  auto put = [&](std::uint64_t at, std::uint64_t value, int width) {
-    for (int i = 0; i < width; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-  };
+  auto put = [&](std::uint64_t at, std::uint64_t value, int width) { StoreLittleEndian(value, &out[at], width); };
 
   const std::uint64_t header = pe.sectionTable + place.index * SectionHeaderSize;
   if (!place.rewriteInPlace) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/byte_order.h"
 #include "image/pe_layout.h"
 
 namespace lzsfx {
@@ -48,7 +49,7 @@ class SectionBytes {
  public:
   explicit SectionBytes(std::size_t size) : bytes_(size, 0) {}
   void Put(std::size_t at, std::uint32_t value, int width) {
-    for (int i = 0; i < width; ++i) bytes_[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    StoreLittleEndian(value, &bytes_[at], width);
   }
   std::vector<std::uint8_t>& Bytes() { return bytes_; }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "common/byte_order.h"
 #include "common/failure.h"
 #include "common/number_text.h"
 #include "image/pe_layout.h"
@@ -331,7 +332,7 @@ void StoreChecksum(std::span<std::uint8_t> stub, const StubImage& image, std::ui
   if (!image.hasChecksum || image.checksumPosition > stub.size() || stub.size() - image.checksumPosition < 4) {
     throw ToolError("the stub has no CheckSum field");
   }
-  for (int i = 0; i < 4; ++i) stub[image.checksumPosition + i] = static_cast<std::uint8_t>(checksum >> (8 * i));
+  StoreLittleEndian(checksum, &stub[image.checksumPosition]);
 }
 
 }  // namespace lzsfx
