@@ -151,6 +151,13 @@ TEST(Branding, IconGroupListsEveryImage) {
   Bytes none = ico;
   Put(none, 4, 0, 2);
   for (const Bytes& bad : {outside, none, Bytes{'B', 'M'}}) EXPECT_THROW(PutIcon(tree, bad), ToolError);
+  // A PNG is told how to become an icon.
+  try {
+    PutIcon(tree, Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+    ADD_FAILURE() << "a PNG was taken as an icon";
+  } catch (const ToolError& error) {
+    EXPECT_NE(std::string(error.what()).find("convert it first"), std::string::npos) << error.what();
+  }
 }
 
 TEST(Branding, VersionNumbersComeFromTheText) {

@@ -1,5 +1,8 @@
 #include "branding/icon_resource.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "branding/resource_bytes.h"
 
 namespace lzsfx::tool {
@@ -14,6 +17,10 @@ void PutIcon(ResourceTree& resources, std::span<const std::uint8_t> icoFile) {
   constexpr std::size_t HeaderSize = 6, EntrySize = 16, EntryHeadSize = 8;
   ResourceCursor in(icoFile);
   const std::uint16_t reserved = in.U16(), type = in.U16(), count = in.U16();
+  constexpr std::uint8_t PngSignature[] = {0x89, 'P', 'N', 'G'};
+  if (icoFile.size() >= sizeof PngSignature && std::equal(std::begin(PngSignature), std::end(PngSignature), icoFile.begin())) {
+    throw ToolError("a PNG image, not an icon file (.ico): convert it first, e.g. convert logo.png -define icon:auto-resize logo.ico");
+  }
   if (!in.Ok() || reserved != 0 || type != 1) throw ToolError("not an icon file (.ico)");
   if (count == 0 || count > MaxIconImages) throw ToolError("an icon file must hold 1 to 64 images, not " + std::to_string(count));
   if (icoFile.size() < HeaderSize + EntrySize * count) throw ToolError("the icon file ends inside its directory");
