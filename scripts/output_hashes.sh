@@ -46,20 +46,7 @@ seq 1 200000 >"$work/hello/data/numbers.txt"
 bench/make_corpus.sh "$work/corpus" >/dev/null
 cp tests/archive/hostile/*.bin "$work/corpus/" 2>/dev/null || true
 find "$work/hello" "$work/corpus" -exec touch -h -d @1700000000 {} +
-python3 - "$work/app.ico" <<'PY'
-import struct, sys
-images = []
-for size, colour in ((16, b"\x00\x00\xff\xff"), (32, b"\x00\xff\x00\xff")):
-    header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0, 0, 0, 0, 0, 0)
-    mask = b"\x00" * (((size + 31) // 32) * 4 * size)
-    images.append((size, header + colour * size * size + mask))
-out = struct.pack("<HHH", 0, 1, len(images))
-offset = 6 + 16 * len(images)
-for size, data in images:
-    out += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(data), offset)
-    offset += len(data)
-open(sys.argv[1], "wb").write(out + b"".join(data for _, data in images))
-PY
+python3 tests/lib/make_icon.py "$work/app.ico"
 printf 'Caption=Instalace\nCancelButton=Zrušit\n' >"$work/texts-cs.txt"
 
 for f in "$stub_host" "$stub_w32" "$stub_w64" \

@@ -22,21 +22,8 @@ lzsfx() { wine_run "$lzsfx_exe" "$@" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
 # Command-line arguments of the Windows tool pass through the ANSI code page (1252 here),
 # so the non-ASCII version text keeps to its letters.
 
-# A two-image icon (16x16 and 32x32, 32-bit BMP images with their masks).
-python3 - <<'PY'
-import struct
-images = []
-for size, colour in ((16, b"\x00\x00\xff\xff"), (32, b"\x00\xff\x00\xff")):
-    header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0, 0, 0, 0, 0, 0)
-    mask = b"\x00" * (((size + 31) // 32) * 4 * size)
-    images.append((size, header + colour * size * size + mask))
-out = struct.pack("<HHH", 0, 1, len(images))
-offset = 6 + 16 * len(images)
-for size, data in images:
-    out += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(data), offset)
-    offset += len(data)
-open("app.ico", "wb").write(out + b"".join(data for _, data in images))
-PY
+# A two-image icon.
+python3 "$lzsfx_root/tests/lib/make_icon.py" app.ico
 
 # 1. Build and read back.
 mkdir payload
