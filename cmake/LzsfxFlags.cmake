@@ -42,6 +42,10 @@ target_compile_options(lzsfx_stub_flags INTERFACE -fno-exceptions -fno-rtti -fno
 # supplies. The sanitizer and fuzz builds keep glibc, which their run-times need.
 set(LZSFX_STUB_MUSL OFF)
 if(NOT WIN32 AND NOT LZSFX_SANITIZE AND NOT LZSFX_FUZZ)
+  # Built for size as the Windows stubs are (their MinSizeRel build): what the stub runs
+  # once per installer gains nothing from -O3's unrolling and inlining. The decoder's hot
+  # path keeps the build's speed level (src/lzhuf).
+  target_compile_options(lzsfx_stub_flags INTERFACE $<$<CONFIG:Release,RelWithDebInfo>:-Os>)
   # Where Debian's musl-dev puts it; the link map check (tests/platform) looks there too.
   string(REGEX REPLACE "-gnu$" "-musl" musl_architecture "${CMAKE_LIBRARY_ARCHITECTURE}")
   set(LZSFX_MUSL_LIBRARY_DIR /usr/lib/${musl_architecture})
