@@ -50,14 +50,11 @@ std::int32_t SumCompressedSizes(std::int32_t count) {
   return static_cast<std::int32_t>(total);
 }
 
-IntegrityCheck IntegrityChecking = IntegrityCheck::On;
-
 // A damaged installer is refused before anything is written: a record that is there must be
 // sound and match the catalog. Sets State.IntegrityRecordAt when there is one to check the
 // entries against.
 void CheckInstallerIntegrity(std::int32_t count) {
   State.IntegrityRecordAt = 0;
-  if (IntegrityChecking == IntegrityCheck::Off) return;
   IntegrityRecordPlace place(State.DataStart);
   for (std::int32_t index = 0; index < count; ++index) {
     const Text line = EntryTableGet(index);
@@ -192,8 +189,6 @@ Text RunExtraction(ProgressDialog* window, std::string_view destination, RunEnd*
 }
 
 const RunOptions& LastRunOptions() { return lastRunOptions; }
-
-void SetIntegrityCheck(IntegrityCheck check) { IntegrityChecking = check; }
 
 Configuration ReadConfiguration(std::string_view configPath, std::string_view destination) {
   Configuration configuration;

@@ -51,11 +51,6 @@ enum class RunMode { Extract, CheckOnly };
 Text RunExtraction(ProgressDialog* window, std::string_view destination, RunEnd* end = nullptr,
                    RunMode mode = RunMode::Extract);
 
-// Whether runs look for the integrity record. Off only to show that a stub that knows
-// nothing of the record reads an installer with one exactly as before.
-enum class IntegrityCheck { On, Off };
-void SetIntegrityCheck(IntegrityCheck check);
-
 // The run options of the last RunExtraction (all off after a run that read no configuration).
 const RunOptions& LastRunOptions();
 

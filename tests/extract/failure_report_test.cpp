@@ -9,7 +9,7 @@
 #include "common/failure.h"
 #include "common/runtime_text.h"
 #ifndef _WIN32
-#include "platform/posix/posix_test_hooks.h"
+#include "support/posix_test_hooks.h"
 #endif
 
 namespace lzsfx {

@@ -13,11 +13,11 @@
 #include "archive/worked_example.h"
 #include "common/extraction_state.h"
 #include "common/failure.h"
-#include "common/runtime_text.h"
 #include "common/number_text.h"
-#include "platform/posix/posix_test_hooks.h"
+#include "common/runtime_text.h"
 #include "platform/system.h"
 #include "support/archive_builder.h"
+#include "support/posix_test_hooks.h"
 
 namespace lzsfx {
 namespace {

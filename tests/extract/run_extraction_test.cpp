@@ -13,8 +13,8 @@
 #include "extract/extraction_driver.h"
 #include "extract/native_path.h"
 #include "platform/files.h"
-#include "platform/posix/posix_test_hooks.h"
 #include "support/archive_builder.h"
+#include "support/posix_test_hooks.h"
 #include "support/recording_progress_dialog.h"
 
 namespace lzsfx {
@@ -74,8 +74,8 @@ ByteBuffer ArchiveWithRecord(const std::vector<ArchiveFile>& files, const std::s
 }
 
 // The record is checked as each entry is written: a wrong CRC ends the run naming the file
-// and leaves no file of that entry. A stub that knows nothing of the record (the check
-// switched off) reads the same installer through the same paths exactly as before.
+// and leaves no file of that entry. The same installer without a record is read through the
+// same paths, unchecked.
 TEST_F(RunExtractionTest, EntryCrcFromTheIntegrityRecord) {
   RecordingProgressDialog window;
   const std::vector<ArchiveFile> files = {{"A.TXT", "alpha"}, {"B.TXT", std::string(9000, 'b')}, {"C.TXT", "gamma"}};
@@ -103,9 +103,8 @@ TEST_F(RunExtractionTest, EntryCrcFromTheIntegrityRecord) {
 
   fs::remove_all(work_ / "out");
   fs::create_directories(work_ / "out");
-  SetIntegrityCheck(IntegrityCheck::Off);
+  WriteProgram(ArchiveBytes(CompressArchive(files, configuration), WithRecord::No));
   EXPECT_FALSE(RunExtraction(&window, Destination()).empty());
-  SetIntegrityCheck(IntegrityCheck::On);
   EXPECT_EQ(State.IntegrityRecordAt, 0) << "no record is checked";
   EXPECT_EQ(fs::file_size(work_ / "out/B.TXT"), 9000u);
   EXPECT_TRUE(fs::exists(work_ / "out/C.TXT"));

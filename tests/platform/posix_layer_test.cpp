@@ -15,9 +15,9 @@
 #include "common/number_text.h"
 #include "platform/posix/posix_command_line.h"
 #include "platform/posix/posix_paths.h"
-#include "platform/posix/posix_test_hooks.h"
 #include "platform/system.h"
 #include "scratch_directory.h"
+#include "support/posix_test_hooks.h"
 
 namespace lzsfx::platform {
 namespace {

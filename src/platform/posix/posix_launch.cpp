@@ -22,8 +22,8 @@
 
 #include "common/command_line_text.h"
 #include "platform/posix/posix_command_line.h"
-#include "platform/posix/posix_hook_state.h"
 #include "platform/posix/posix_log.h"
+#include "platform/posix/posix_overrides.h"
 #include "platform/posix/posix_paths.h"
 #include "platform/posix/posix_write_root.h"
 #include "platform/system.h"
@@ -285,8 +285,7 @@ bool ResolveAndRun(std::string_view commandLine, Run run) {
   Launch launch;
   Resolve(std::string(commandLine), launch);
   bool started = false;
-  if (detail::Hooks().recordLaunches) {
-    detail::Hooks().launches.push_back({std::string(commandLine), launch.program, launch.arguments});
+  if (ActiveOverrides != nullptr && ActiveOverrides->RecordLaunch(commandLine, launch.program, launch.arguments)) {
     started = !launch.program.empty();
   } else if (!launch.program.empty()) {
     MakeExecutableForOwner(launch);

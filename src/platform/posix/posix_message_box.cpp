@@ -1,21 +1,22 @@
 // MessageBoxA on POSIX. The answer comes, in this order of precedence, from the answers
-// scripted in-process (posix_test_hooks.h), from LZSFX_MESSAGEBOX_ANSWERS, or from the
+// a test scripts in-process (posix_overrides.h), from LZSFX_MESSAGEBOX_ANSWERS, or from the
 // user at the controlling terminal; without a terminal the box cannot be shown, the
-// result is 0 and its caption and text are written to stderr. Every box is recorded in-process and, with LZSFX_MESSAGEBOX_LOG, logged.
+// result is 0 and its caption and text are written to stderr. Every box is told to the
+// overrides and, with LZSFX_MESSAGEBOX_LOG, logged.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <deque>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
 
 #include "common/ascii_text.h"
-#include "platform/posix/posix_hook_state.h"
 #include "platform/posix/posix_log.h"
+#include "platform/posix/posix_overrides.h"
 #include "platform/posix/posix_paths.h"
 #include "platform/system.h"
 
@@ -46,35 +47,21 @@ std::span<const Button> ButtonsOf(unsigned style) {
   return {ButtonSets[set], static_cast<std::size_t>(ButtonCounts[set])};
 }
 
-// The answers of LZSFX_MESSAGEBOX_ANSWERS, read at the first box of the process.
-std::optional<std::deque<int>>& EnvironmentAnswers() {
-  static std::optional<std::deque<int>> answers = [] {
-    std::optional<std::deque<int>> parsed;
-    const char* list = std::getenv("LZSFX_MESSAGEBOX_ANSWERS");
-    if (list == nullptr) return parsed;
-    parsed.emplace();
-    std::string_view rest = list;
-    while (!rest.empty()) {
-      const std::size_t comma = rest.find(',');
-      const std::string_view word = rest.substr(0, comma);
-      rest.remove_prefix(comma == std::string_view::npos ? rest.size() : comma + 1);
-      parsed->push_back(word == "ok" ? IdOk : word == "yes" ? IdYes : word == "no" ? IdNo
-                        : word == "cancel" ? IdCancel : 0);
-    }
-    return parsed;
-  }();
-  return answers;
+// The next answer of LZSFX_MESSAGEBOX_ANSWERS, its words read one a box as the boxes come;
+// nullopt when it is not set.
+std::optional<int> EnvironmentAnswer() {
+  static const char* rest = std::getenv("LZSFX_MESSAGEBOX_ANSWERS");
+  if (rest == nullptr) return std::nullopt;
+  const std::string_view word(rest, std::strcspn(rest, ","));
+  rest += word.size() + (rest[word.size()] == ',' ? 1 : 0);
+  return word == "ok" ? IdOk : word == "yes" ? IdYes : word == "no" ? IdNo : word == "cancel" ? IdCancel : 0;
 }
 
 std::optional<int> ScriptedAnswer() {
-  for (auto* script : {&detail::Hooks().messageBoxAnswers, &EnvironmentAnswers()}) {
-    if (!script->has_value()) continue;
-    if ((*script)->empty()) return 0;
-    const int answer = (*script)->front();
-    (*script)->pop_front();
-    return answer;
+  if (ActiveOverrides != nullptr) {
+    if (const std::optional<int> answer = ActiveOverrides->NextMessageBoxAnswer()) return answer;
   }
-  return std::nullopt;
+  return EnvironmentAnswer();
 }
 
 void WriteAll(int descriptor, std::string_view text) {
@@ -161,7 +148,7 @@ int ShowMessageBox(std::string_view text, std::string_view caption, unsigned sty
   if (result == 0) {
     WriteAll(STDERR_FILENO, detail::AnsiToUtf8(caption) + ": " + detail::AnsiToUtf8(text) + "\n");
   }
-  detail::Hooks().messageBoxes.push_back({style, std::string(caption), std::string(text), result});
+  if (ActiveOverrides != nullptr) ActiveOverrides->MessageBoxShown(style, caption, text, result);
   detail::AppendLogRecord("LZSFX_MESSAGEBOX_LOG", {StyleText(style), detail::AnsiToUtf8(caption),
                                                    detail::AnsiToUtf8(text), std::to_string(result)});
   return result;

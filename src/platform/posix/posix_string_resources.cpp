@@ -9,7 +9,7 @@
 #include "common/code_page.h"
 #include "common/runtime_text.h"
 #include "common/stub_layout.h"
-#include "platform/posix/posix_hook_state.h"
+#include "platform/posix/posix_overrides.h"
 #include "platform/system.h"
 
 // Strings 1 and 2, the archive offset and the announced features, which the builder
@@ -79,9 +79,8 @@ std::optional<std::string> CompiledInString(unsigned id) {
 
 Text LoadStringResource(unsigned id, std::size_t bufferSize) {
   if (bufferSize == 0) return {};
-  const auto& overrides = detail::Hooks().strings;
-  const auto found = std::find_if(overrides.rbegin(), overrides.rend(), [&](const auto& item) { return item.first == id; });
-  std::string text = (found != overrides.rend() ? found->second : CompiledInString(id)).value_or("");
+  const std::optional<std::string>* replaced = ActiveOverrides != nullptr ? ActiveOverrides->StringResource(id) : nullptr;
+  std::string text = (replaced != nullptr ? *replaced : CompiledInString(id)).value_or("");
   if (text.size() > bufferSize - 1) text.resize(bufferSize - 1);
   return Text(text);
 }

@@ -19,7 +19,7 @@
 
 #include "common/code_page.h"
 #include "common/number_text.h"
-#include "platform/posix/posix_hook_state.h"
+#include "platform/posix/posix_overrides.h"
 #include "platform/posix/posix_paths.h"
 #include "platform/posix/posix_temporary_folder.h"
 #include "platform/system.h"
@@ -28,7 +28,6 @@ namespace lzsfx::platform {
 namespace {
 
 using detail::FitDirectoryBuffer;
-using detail::Hooks;
 using detail::ToWindowsPath;
 
 constexpr const char* CodePageVariable = "LZSFX_CODEPAGE";
@@ -59,7 +58,13 @@ std::string RunningProgramPath() {
   return ToWindowsPath(std::string_view(link, static_cast<std::size_t>(length))).value_or("");
 }
 
+const std::string* ReplacedTempDirectory() {
+  return ActiveOverrides != nullptr ? ActiveOverrides->TempDirectory() : nullptr;
+}
+
 }  // namespace
+
+SystemOverrides* ActiveOverrides = nullptr;
 
 void InitializeLocale() {
   SetAnsiCodePage(CodePageFromEnvironment());  // first: the separator is converted to it
@@ -68,7 +73,8 @@ void InitializeLocale() {
 
 Text ProgramPath(std::size_t bufferSize) {
   if (bufferSize == 0) return {};
-  std::string path = Hooks().programPath ? *Hooks().programPath : RunningProgramPath();
+  const std::string* replaced = ActiveOverrides != nullptr ? ActiveOverrides->ProgramPath() : nullptr;
+  std::string path = replaced != nullptr ? *replaced : RunningProgramPath();
   // A cut path could name another installer: a path that does not fit gives nothing.
   if (path.size() > bufferSize - 1) return {};
   return Text(path);
@@ -76,14 +82,14 @@ Text ProgramPath(std::size_t bufferSize) {
 
 // The folder of posix_temporary_folder.h, held from the first call on.
 Text TempDirectory() {
-  if (Hooks().tempDirectory) return Text(FitDirectoryBuffer(*Hooks().tempDirectory));
+  if (const std::string* replaced = ReplacedTempDirectory()) return Text(FitDirectoryBuffer(*replaced));
   const detail::TemporaryFolder* folder = detail::ChooseTemporaryFolder();
   return folder != nullptr ? Text(FitDirectoryBuffer(folder->windowsPath)) : Text();
 }
 
 bool TempDirectoryIsRunFolder() {
   const detail::TemporaryFolder* folder = detail::ChosenTemporaryFolder();
-  return !Hooks().tempDirectory && folder != nullptr && folder->parent >= 0;
+  return ReplacedTempDirectory() == nullptr && folder != nullptr && folder->parent >= 0;
 }
 
 void RemoveRunTempDirectory() {

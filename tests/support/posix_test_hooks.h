@@ -2,21 +2,9 @@
 // replace what the layer would otherwise take from the system, and record what it would
 // otherwise show or start. Every hook stays in force until it is reset; ResetAll() puts
 // the layer back to its normal behaviour and forgets all records. Texts are byte strings
-// in the ANSI code page (AnsiCodePage()), as they cross the seam.
-//
-// Programs that run as separate processes (the host stub in end-to-end tests) use the
-// environment instead:
-//   LZSFX_MESSAGEBOX_ANSWERS  comma list of ok, yes, no, cancel, none: the answers of the
-//                             boxes shown, one consumed per box in order; "none" and a
-//                             list that has run out give 0 (the box could not be shown).
-//   LZSFX_MESSAGEBOX_LOG      file to which each box appends one line in UTF-8:
-//                             style (0x%X) TAB caption TAB text TAB result (decimal),
-//                             where backslash, tab, CR and LF in the texts are written
-//                             as \\, \t, \r and \n.
-//   LZSFX_LAUNCH_LOG          file to which each launch appends one line in UTF-8:
-//                             the command line TAB the program found (empty if none)
-//                             TAB 1 if started, else 0; escaped as above.
-//   LZSFX_CODEPAGE            the ANSI code page (default 1252; 65001 passes UTF-8 through).
+// in the ANSI code page (AnsiCodePage()), as they cross the seam. The layer consults them
+// through platform/posix/posix_overrides.h, which also names the environment variables
+// that drive a stub running as a separate process.
 #pragma once
 
 #include <string>
