@@ -1,4 +1,4 @@
-# Writes a C++ source that holds a file's bytes, for the stubs built into lzsfx.
+# Writes a C++ source that holds a file's bytes, for the stubs and language sets built into lzsfx.
 # Usage: cmake -DINPUT=FILE -DOUTPUT=FILE.cpp -DSYMBOL=name -P EmbedFile.cmake
 # The source defines lzsfx::tool::embedded::SYMBOL, a std::span over the bytes.
 file(READ "${INPUT}" hex HEX)

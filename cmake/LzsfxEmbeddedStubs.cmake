@@ -12,17 +12,23 @@ endif()
 option(LZSFX_EMBED_WINDOWS_STUBS "Build the Windows stubs too and put them into lzsfx (needs mingw-w64)"
        ${lzsfx_embed_default})
 
+# Puts file's bytes into library as lzsfx::tool::embedded::symbol (cmake/EmbedFile.cmake);
+# the remaining arguments are what the file is made by, if anything.
+function(lzsfx_embed_file library symbol file)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/embedded_${symbol}.cpp)
+  add_custom_command(OUTPUT ${source}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${file} -DOUTPUT=${source} -DSYMBOL=${symbol}
+            -P ${PROJECT_SOURCE_DIR}/cmake/EmbedFile.cmake
+    DEPENDS ${ARGN} ${file} ${PROJECT_SOURCE_DIR}/cmake/EmbedFile.cmake
+    COMMENT "Embedding ${symbol}"
+    VERBATIM)
+  target_sources(${library} PRIVATE ${source})
+endfunction()
+
 # Embeds file (a path, generator expressions allowed), made by the target `producer`, into
 # library as the stub `name`.
 function(lzsfx_embed_stub library name file producer)
-  set(source ${CMAKE_CURRENT_BINARY_DIR}/embedded_stub_${name}.cpp)
-  add_custom_command(OUTPUT ${source}
-    COMMAND ${CMAKE_COMMAND} -DINPUT=${file} -DOUTPUT=${source} -DSYMBOL=${name}_stub
-            -P ${PROJECT_SOURCE_DIR}/cmake/EmbedFile.cmake
-    DEPENDS ${producer} ${file} ${PROJECT_SOURCE_DIR}/cmake/EmbedFile.cmake
-    COMMENT "Embedding the ${name} stub"
-    VERBATIM)
-  target_sources(${library} PRIVATE ${source})
+  lzsfx_embed_file(${library} ${name}_stub ${file} ${producer})
   string(TOUPPER ${name} upper)
   target_compile_definitions(${library} PRIVATE LZSFX_EMBEDDED_${upper}=1)
 endfunction()

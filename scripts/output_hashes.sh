@@ -80,7 +80,7 @@ for s in w32:$stub_w32 w64:$stub_w64; do
     --version-info "FileVersion=1.2.3.4 beta" --version-info ProductVersion=5.6 \
     --version-info "CompanyName=Bücher & Söhne" --version-info ProductName=Demo \
     --version-info "FileDescription=Demo setup" --version-info "LegalCopyright=(c) 2026" \
-    --version-info OriginalFilename=setup.exe --texts "$root/examples/texts-en.txt" --exec hello.exe hello
+    --version-info OriginalFilename=setup.exe --texts "$root/languages/en.txt" --exec hello.exe hello
   installer brand-cs-$n --stub "$f" --texts texts-cs.txt --execution-level highestAvailable \
     --exec hello.exe hello
 done
@@ -97,7 +97,7 @@ fi
 
 # What list, test and extract give for one installer.
 (cd "$work" && "$lzsfx" create -q -o l.exe --stub "$stub_w32" --icon app.ico \
-   --texts "$root/examples/texts-en.txt" --exec hello.exe hello >/dev/null 2>&1)
+   --texts "$root/languages/en.txt" --exec hello.exe hello >/dev/null 2>&1)
 printf '%s  list --json\n' "$(cd "$work" && "$lzsfx" list --json l.exe | sha256sum | cut -c1-64)"
 printf '%s  list\n' "$(cd "$work" && "$lzsfx" list l.exe | sha256sum | cut -c1-64)"
 printf '%s  test --json\n' "$(cd "$work" && "$lzsfx" test --json l.exe | sha256sum | cut -c1-64)"

@@ -10,7 +10,12 @@
    zero-filled tail cannot switch it off. A fresh stub announces nothing.
    String 3, the features the stub can honour, in the same form: written when the stub is
    built and only read by the builder, which announces nothing a stub cannot honour. A stub
-   without it honours the integrity record when it has string 2, and nothing otherwise. */
+   without it honours the integrity record when it has string 2, and nothing otherwise.
+   The POSIX stub's texts (lzsfx create --language, --texts), which the Windows stub keeps
+   in its dialog template and string table, lie in the ELF section .lzsfx_texts: records of
+   a 16-bit little-endian string id (common/stub_texts.h), a 16-bit little-endian length and
+   that many bytes of UTF-8, ended by the id 0. The bare stub's section is all zeros, and
+   it shows its compiled-in texts. */
 #ifndef LZSFX_STUB_LAYOUT_H
 #define LZSFX_STUB_LAYOUT_H
 
@@ -19,6 +24,7 @@
 
 #ifndef RC_INVOKED
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -37,6 +43,14 @@ inline constexpr const char* FeatureFlagsSectionName = ".lzsfx_features";
 
 inline constexpr unsigned ReadableFeaturesResource = 3;
 inline constexpr const char* ReadableFeaturesSectionName = ".lzsfx_reads";
+
+inline constexpr const char* TextsSectionName = ".lzsfx_texts";
+inline constexpr std::size_t TextsSectionSize = 4096;
+inline constexpr std::size_t TextRecordHead = 4;  // bytes: the id and the length
+// The longest text a stub shows, in bytes and the zero: the Windows stub's LoadStringA
+// buffer, and the POSIX stub's, which takes its help in one text.
+inline constexpr std::size_t WindowsTextBufferSize = 256;
+inline constexpr std::size_t PosixTextBufferSize = 1024;
 
 enum InstallerFeature : std::uint32_t {
   FeatureIntegrityRecord = 0x1,  // the archive ends in an integrity record

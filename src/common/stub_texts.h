@@ -43,7 +43,8 @@
 #define LZSFX_WINDOWS_TEXTS(X) \
   X(WindowsHelp, 107, "/S\tunattended\n/D=DIR\tfolder (last)\n/NOEXEC\tunpack only\n/CHECK\tcheck only\n/LOG=FILE\n-- ARGS\tfor the program")
 
-/* Only in the POSIX stub: its --help, and the answer to an option it does not know. */
+/* Only in the POSIX stub: its --help, the answer to an option it does not know, and where
+   the files of a run stay. */
 #define LZSFX_POSIX_TEXTS(X)                                                                                \
   X(LinuxHelp, 113,                                                                                       \
     "Options:\n"                                                                                          \
@@ -55,7 +56,8 @@
     "  --keep        keep the files after the program (no cleanup)\n"                                     \
     "  --quiet       no window, no question; messages to stderr\n"                                        \
     "  -- ARGS       pass ARGS to the program")                                                           \
-  X(UnknownOption, 114, "%s: unknown option (--help lists the options)")
+  X(UnknownOption, 114, "%s: unknown option (--help lists the options)")                                   \
+  X(FilesKeptIn, 115, "The unpacked files are in %s")
 
 /* Every text of the table. */
 #define LZSFX_STUB_TEXTS(X) LZSFX_WINDOW_TEXTS(X) LZSFX_MESSAGE_TEXTS(X) LZSFX_WINDOWS_TEXTS(X) LZSFX_POSIX_TEXTS(X)

@@ -3,12 +3,17 @@
 // other texts shows those. Windows converts its string table to the ANSI code page; the
 // POSIX stub's table does the same (posix_string_resources.cpp).
 #include "common/runtime_text.h"
+#include "common/stub_layout.h"
 #include "platform/system.h"
 
 namespace lzsfx {
 namespace {
 
-constexpr std::size_t ResourceTextBufferSize = 256;  // bytes, as for every text of the string table
+#ifdef _WIN32
+constexpr std::size_t ResourceTextBufferSize = WindowsTextBufferSize;
+#else
+constexpr std::size_t ResourceTextBufferSize = PosixTextBufferSize;
+#endif
 
 }  // namespace
 

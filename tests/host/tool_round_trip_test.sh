@@ -61,7 +61,7 @@ import json, sys
 d = json.load(sys.stdin)
 names = {e["name"]: e for e in d["entries"]}
 assert "Executable=run.sh" in d["configuration"]["text"]
-assert d["integrity"] == "valid" and d["resources"] == []
+assert d["integrity"] == "valid" and "text: Heading=\"Copying files...\"" in d["resources"]
 assert names["docs\\café.txt"]["date"] == "1999-02-10 12:20:56"
 assert names["empty\\inner\\"]["directory"] and not names["run.sh"]["directory"]
 ' || fail "list --json"

@@ -1,6 +1,6 @@
 // PE resources in-process: the tree read from and written into synthetic stubs (in place,
 // or as a new last section), the icon group, the version information, the manifest's
-// execution level and the texts file.
+// execution level, the texts file and the language sets, and the POSIX stub's texts slot.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,9 +9,11 @@
 
 #include "branding/icon_resource.h"
 #include "branding/installer_branding.h"
+#include "branding/language_sets.h"
 #include "branding/texts_file.h"
 #include "branding/version_resource.h"
 #include "common/runtime_text.h"
+#include "common/stub_layout.h"
 #include "files/tool_files.h"
 #include "image/pe_resources.h"
 #include "image/resource_replacement.h"
@@ -200,14 +202,14 @@ TEST(Branding, FailuresKeepTheirKindAndSayWhatFailedOnce) {
     ExitKind kind;
     const char* message;
   } cases[] = {
-      {"a version number too large is a usage mistake", {{}, {{"FileVersion", "70000"}}, {}, {}}, ExitKind::Usage,
+      {"a version number too large is a usage mistake", {.versionInfo = {{"FileVersion", "70000"}}}, ExitKind::Usage,
        "the stub's resources cannot be changed: version \"70000\": each number must be at most 65535"},
-      {"a missing icon is named once", {"no-such-dir/app.ico", {}, {}, {}}, ExitKind::Failure,
+      {"a missing icon is named once", {.icon = "no-such-dir/app.ico"}, ExitKind::Failure,
        "the stub's resources cannot be changed: icon no-such-dir/app.ico: no such file"},
   };
   for (const auto& c : cases) {
     try {
-      BrandStub(MakePeAligned(false), c.branding);
+      BrandStub(MakePeAligned(false), StubImage{}, c.branding);
       ADD_FAILURE() << c.name << ": accepted";
     } catch (const ToolError& e) {
       EXPECT_EQ(e.Kind(), c.kind) << c.name;
@@ -253,10 +255,16 @@ std::vector<std::uint8_t> SmallDialog() {
   return d;
 }
 
+void PutTextsFile(ResourceTree& tree, std::string_view file, const std::string& name) {
+  InstallerTexts texts;
+  ReadTexts(file, name, texts);
+  PutTexts(tree, texts);
+}
+
 TEST(Branding, TextsReplaceDialogAndStringTexts) {
   ResourceTree tree;
   tree.Put(ResourceItem{{RtDialog, false, {}}, {0, true, u"TAVOPROGRESSCLASS"}, LanguageNeutral, 0, SmallDialog(), 0});
-  PutTexts(tree,
+  PutTextsFile(tree,
            "\xEF\xBB\xBF# comment\r\nCaption=Instala\xC4\x8Dn\xC3\xAD program\r\n\r\n  CancelButton = Zru\xC5\xA1it\n"
            "FailureReport=Chyba %s v %s na %p.\\n%s%s\nOverwriteQuestion=%s existuje. P\xC5\x99" "epsat?\n",
            "cs.txt");
@@ -286,7 +294,7 @@ TEST(Branding, TextsReplaceDialogAndStringTexts) {
   };
   for (const auto& r : refused) {
     try {
-      PutTexts(tree, r.file, "cs.txt");
+      PutTextsFile(tree, r.file, "cs.txt");
       ADD_FAILURE() << r.name << ": accepted";
     } catch (const ToolError& e) {
       EXPECT_NE(std::string(e.what()).find(r.message), std::string::npos) << r.name << ": " << e.what();
@@ -298,6 +306,58 @@ TEST(Branding, TextsReplaceDialogAndStringTexts) {
   const std::vector<std::string> damaged = DescribeResources(tree);
   EXPECT_NE(std::find(damaged.begin(), damaged.end(), expected[3]), damaged.end());  // FailureReport, another block
   EXPECT_EQ(damaged.back(), "text: the string table cannot be read");
+}
+
+
+// Every built-in set names every text, so that no installer mixes its language with the
+// stub's own, and fits both stubs.
+TEST(Branding, LanguageSetsAreCompleteAndFitBothStubs) {
+  constexpr int PosixOnlyTexts[] = {
+#define LZSFX_POSIX_TEXT(key, id, text) 0,
+      LZSFX_POSIX_TEXTS(LZSFX_POSIX_TEXT)
+#undef LZSFX_POSIX_TEXT
+  };
+  for (const char* code : {"en", "de", "fr", "es"}) {
+    const InstallerTexts texts = LanguageTexts(code);
+    EXPECT_EQ(texts.size(), std::size(AllRuntimeTexts)) << code;
+    EXPECT_NO_THROW(TextsSlotBytes(texts, TextsSectionSize)) << code;
+    ResourceTree tree;
+    tree.Put(ResourceItem{{RtDialog, false, {}}, {0, true, u"TAVOPROGRESSCLASS"}, LanguageNeutral, 0, SmallDialog(), 0});
+    PutTexts(tree, texts);
+    EXPECT_EQ(DescribeTexts(tree).size(), std::size(AllRuntimeTexts) - std::size(PosixOnlyTexts)) << code;
+  }
+  EXPECT_TRUE(LanguageTexts("cs").empty());  // the stub's own texts stay
+  try {
+    LanguageTexts("nl");
+    ADD_FAILURE() << "nl accepted";
+  } catch (const ToolError& e) {
+    EXPECT_EQ(e.Kind(), ExitKind::Usage);
+    EXPECT_STREQ(e.what(), "--language is one of en, de, fr, es, cs, not \"nl\"");
+  }
+}
+
+// The POSIX stub's slot holds what it shows (not the Windows help), reads back, and is
+// refused when the texts do not fit; a damaged slot is said, not read past.
+TEST(Branding, PosixTextsSlotReadsBack) {
+  const InstallerTexts texts = {{RuntimeTextId::Heading, "\xC3\x9C" "berschrift"},
+                                {RuntimeTextId::WindowsHelp, "/S"},
+                                {RuntimeTextId::LinuxHelp, std::string(1000, 'h')}};
+  const std::vector<std::uint8_t> slot = TextsSlotBytes(texts, 2048);
+  ASSERT_EQ(slot.size(), 2048u);
+  const std::vector<std::string> expected = {"text: Heading=\"\xC3\x9C" "berschrift\"",
+                                             "text: LinuxHelp=\"" + std::string(1000, 'h') + "\""};
+  EXPECT_EQ(DescribeTextsSlot(slot), expected);
+  EXPECT_TRUE(DescribeTextsSlot(std::vector<std::uint8_t>(64, 0)).empty());  // the bare stub's slot
+  EXPECT_THROW(TextsSlotBytes(texts, 1000), ToolError);
+
+  std::vector<std::uint8_t> cut(slot.begin(), slot.begin() + 40);  // the help's record runs past the end
+  EXPECT_EQ(DescribeTextsSlot(cut).back(), "text: the texts slot cannot be read");
+
+  // A text only the POSIX stub shows may be longer than LoadStringA's buffer, not longer than its own.
+  InstallerTexts read;
+  EXPECT_NO_THROW(ReadTexts("LinuxHelp=" + std::string(PosixTextBufferSize - 1, 'x') + "\n", "t.txt", read));
+  EXPECT_THROW(ReadTexts("LinuxHelp=" + std::string(PosixTextBufferSize, 'x') + "\n", "t.txt", read), ToolError);
+  EXPECT_THROW(ReadTexts("Caption=" + std::string(WindowsTextBufferSize, 'x') + "\n", "t.txt", read), ToolError);
 }
 
 }  // namespace

@@ -25,11 +25,10 @@ const std::array<char, lzsfx::FeatureFlagsDigits + 1> lzsfx_readable_features =
     lzsfx::FeatureFlagsText(lzsfx::platform::ReadableFeatures);
 
 // The installer's texts (lzsfx create --language, --texts), which replace the compiled-in
-// ones: records of a 16-bit little-endian string id, a 16-bit little-endian length and
-// that many bytes of UTF-8, ended by the id 0. The bare stub's slot is all zeros. The
+// ones, in the records of common/stub_layout.h. The bare stub's slot is all zeros. The
 // builder finds it by its section's name, as the other slots.
 extern "C" __attribute__((section(".lzsfx_texts"), used))
-const unsigned char lzsfx_texts_slot[8192] = {};
+const unsigned char lzsfx_texts_slot[lzsfx::TextsSectionSize] = {};
 
 namespace lzsfx::platform {
 namespace {
@@ -48,11 +47,10 @@ std::string SlotText(const char (&slot)[Size]) {
 // end the search: the slot is read like any other part of a hostile file.
 std::optional<std::string> InstallerText(unsigned id) {
   const volatile unsigned char* slot = lzsfx_texts_slot;
-  constexpr std::size_t RecordHead = 4;  // bytes: id and length
-  for (std::size_t at = 0; at + RecordHead <= sizeof lzsfx_texts_slot;) {
+  for (std::size_t at = 0; at + TextRecordHead <= sizeof lzsfx_texts_slot;) {
     const unsigned recordId = slot[at] | slot[at + 1] << 8;
     const std::size_t length = slot[at + 2] | slot[at + 3] << 8;
-    at += RecordHead;
+    at += TextRecordHead;
     if (recordId == 0 || length > sizeof lzsfx_texts_slot - at) return std::nullopt;
     if (recordId == id) {
       std::string utf8(length, '\0');

@@ -19,6 +19,7 @@
 
 #include "common/code_page.h"
 #include "common/number_text.h"
+#include "common/runtime_text.h"
 #include "platform/posix/posix_overrides.h"
 #include "platform/posix/posix_paths.h"
 #include "platform/posix/posix_temporary_folder.h"
@@ -97,7 +98,7 @@ void RemoveRunTempDirectory() {
 }
 
 void ShowFilesKeptIn(std::string_view folder) {
-  const std::string line = "The unpacked files are in " + detail::AnsiToUtf8(folder) + "\n";
+  const std::string line = detail::AnsiToUtf8(FormatRuntimeText(RuntimeTextId::FilesKeptIn, folder)) + "\n";
   [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
 }
 

@@ -1,36 +1,50 @@
 #include "branding/texts_file.h"
 
-#include <map>
+#include <algorithm>
 
 #include "branding/dialog_template.h"
 #include "branding/resource_bytes.h"
 #include "branding/string_table.h"
-#include "common/runtime_text.h"
+#include "common/byte_order.h"
+#include "common/stub_layout.h"
 #include "progress/progress_dialog.h"
 
 namespace lzsfx::tool {
 namespace {
 
-// What the stub reads of a text (LoadStringA into a 256-byte buffer).
-constexpr std::size_t MaxTextLength = 255;
 constexpr std::uint16_t HeadingControlId = 0xFFFF;  // the heading is a static control without id
 
-enum class TextPlace { DialogCaption, DialogControl, StringTable };
+// Where a Windows stub keeps a text: the window's in the dialog template, the messages in
+// the string table; None for a text that only the POSIX stub shows.
+enum class WindowsPlace { DialogCaption, DialogControl, StringTable, None };
 struct TextSlot {
   const char* key;
-  TextPlace place;
-  unsigned id;  // control id or string id
+  RuntimeTextId id;
+  WindowsPlace windowsPlace;
+  std::uint16_t controlId;  // of DialogControl
+  bool posix;               // the POSIX stub shows it
 };
-// The window's texts live in the dialog template, every other text in the string table
-// (common/stub_texts.h).
 constexpr TextSlot TextSlots[] = {
-    {"Caption", TextPlace::DialogCaption, 0},
-    {"Heading", TextPlace::DialogControl, HeadingControlId},
-    {"CancelButton", TextPlace::DialogControl, CancelButton},
-#define LZSFX_STRING_SLOT(key, id, text) {#key, TextPlace::StringTable, id},
-    LZSFX_MESSAGE_TEXTS(LZSFX_STRING_SLOT) LZSFX_WINDOWS_TEXTS(LZSFX_STRING_SLOT)
-#undef LZSFX_STRING_SLOT
+    {"Caption", RuntimeTextId::Caption, WindowsPlace::DialogCaption, 0, true},
+    {"Heading", RuntimeTextId::Heading, WindowsPlace::DialogControl, HeadingControlId, true},
+    {"CancelButton", RuntimeTextId::CancelButton, WindowsPlace::DialogControl, CancelButton, true},
+#define LZSFX_MESSAGE_SLOT(key, id, text) {#key, RuntimeTextId::key, WindowsPlace::StringTable, 0, true},
+    LZSFX_MESSAGE_TEXTS(LZSFX_MESSAGE_SLOT)
+#undef LZSFX_MESSAGE_SLOT
+#define LZSFX_WINDOWS_SLOT(key, id, text) {#key, RuntimeTextId::key, WindowsPlace::StringTable, 0, false},
+    LZSFX_WINDOWS_TEXTS(LZSFX_WINDOWS_SLOT)
+#undef LZSFX_WINDOWS_SLOT
+#define LZSFX_POSIX_SLOT(key, id, text) {#key, RuntimeTextId::key, WindowsPlace::None, 0, true},
+    LZSFX_POSIX_TEXTS(LZSFX_POSIX_SLOT)
+#undef LZSFX_POSIX_SLOT
 };
+
+const TextSlot* FindSlot(RuntimeTextId id) {
+  for (const TextSlot& slot : TextSlots) {
+    if (slot.id == id) return &slot;
+  }
+  return nullptr;
+}
 
 // "%s", "%p", ... in order: a translation must take the same fields as the stub's text.
 std::string Fields(std::string_view text) {
@@ -79,14 +93,36 @@ std::string Quoted(std::string_view text) {
   return quoted;
 }
 
+std::string TextLine(const char* key, std::string_view utf8) { return std::string("text: ") + key + "=" + Quoted(utf8); }
+
+// The checks of one text, where names the line. A text that a Windows stub shows is read
+// into LoadStringA's buffer; one that only the POSIX stub shows may be longer.
+void CheckText(const TextSlot& slot, const std::string& text, const std::string& where) {
+  std::u16string utf16;
+  try {
+    utf16 = Utf16FromUtf8(text);
+  } catch (ToolError& error) {
+    error.AddContext(where);
+    throw;
+  }
+  if (!IsResourceText(utf16)) throw ToolError(where + ": " + slot.key + " holds a character a dialog or string table cannot carry (U+0000 or U+FFFF)");
+  const bool windows = slot.windowsPlace != WindowsPlace::None;
+  const std::size_t length = windows ? utf16.size() : text.size();
+  const std::size_t limit = (windows ? WindowsTextBufferSize : PosixTextBufferSize) - 1;
+  if (length > limit) {
+    throw ToolError(where + ": " + slot.key + " is longer than the stub reads (" + std::to_string(limit) +
+                    (windows ? " characters)" : " bytes)"));
+  }
+  const std::string expected = Fields(RuntimeTextSource(slot.id));
+  if (Fields(text) != expected) {
+    throw ToolError(where + ": " + slot.key + " must hold the fields \"" + expected + "\" in this order, as the stub fills them in");
+  }
+}
+
 }  // namespace
 
-void PutTexts(ResourceTree& resources, std::string_view textsFile, const std::string& fileName) {
-  const ResourceItem& dialogItem = ProgressDialogResource(resources);
-  DialogTemplate dialog = ParseDialog(dialogItem.data);
-  ResourceItem dialogCopy = dialogItem;
-  std::map<std::string, bool> seen;
-
+void ReadTexts(std::string_view textsFile, const std::string& fileName, InstallerTexts& texts) {
+  std::vector<const TextSlot*> seen;
   std::size_t lineNumber = 0;
   for (std::size_t start = 0; start < textsFile.size();) {
     std::size_t end = textsFile.find('\n', start);
@@ -103,49 +139,62 @@ void PutTexts(ResourceTree& resources, std::string_view textsFile, const std::st
     if (equals == std::string_view::npos) throw ToolError(where + ": expected KEY=TEXT");
     std::string_view key = line.substr(first, equals - first);
     while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.remove_suffix(1);
-    const TextSlot* slot = nullptr;
-    for (const TextSlot& candidate : TextSlots) {
-      if (key == candidate.key) slot = &candidate;
-    }
-    if (slot == nullptr) throw ToolError(where + ": unknown text \"" + std::string(key) + "\"");
-    if (seen[slot->key]) throw ToolError(where + ": " + slot->key + " is given twice");
-    seen[slot->key] = true;
+    const auto slot = std::find_if(std::begin(TextSlots), std::end(TextSlots), [&](const TextSlot& s) { return key == s.key; });
+    if (slot == std::end(TextSlots)) throw ToolError(where + ": unknown text \"" + std::string(key) + "\"");
+    if (std::find(seen.begin(), seen.end(), slot) != seen.end()) throw ToolError(where + ": " + slot->key + " is given twice");
+    seen.push_back(slot);
 
     std::string_view value = line.substr(equals + 1);
     value.remove_prefix(std::min(value.size(), value.find_first_not_of(" \t")));
-    const std::string text = Unescape(value, where);
-    std::u16string utf16;
-    try {
-      utf16 = Utf16FromUtf8(text);
-    } catch (ToolError& error) {
-      error.AddContext(where);
-      throw;
-    }
-    if (!IsResourceText(utf16)) throw ToolError(where + ": " + slot->key + " holds a character a dialog or string table cannot carry (U+0000 or U+FFFF)");
-    if (utf16.size() > MaxTextLength) {
-      throw ToolError(where + ": " + slot->key + " is longer than the stub reads (" + std::to_string(MaxTextLength) + ")");
-    }
-    switch (slot->place) {
-      case TextPlace::DialogCaption:
+    std::string text = Unescape(value, where);
+    CheckText(*slot, text, where);
+    texts[slot->id] = std::move(text);
+  }
+}
+
+void PutTexts(ResourceTree& resources, const InstallerTexts& texts) {
+  const ResourceItem& dialogItem = ProgressDialogResource(resources);
+  DialogTemplate dialog = ParseDialog(dialogItem.data);
+  ResourceItem dialogCopy = dialogItem;
+  for (const auto& [id, text] : texts) {
+    const TextSlot& slot = *FindSlot(id);
+    const std::u16string utf16 = Utf16FromUtf8(text);
+    switch (slot.windowsPlace) {
+      case WindowsPlace::DialogCaption:
         dialog.caption = utf16;
         break;
-      case TextPlace::DialogControl:
+      case WindowsPlace::DialogControl:
         for (DialogControl& control : dialog.controls) {
-          if (control.id == slot->id) control.title = TextBytes(utf16);
+          if (control.id == slot.controlId) control.title = TextBytes(utf16);
         }
         break;
-      case TextPlace::StringTable: {
-        const std::string expected = Fields(RuntimeTextSource(static_cast<RuntimeTextId>(slot->id)));
-        if (Fields(text) != expected) {
-          throw ToolError(where + ": " + slot->key + " must hold the fields \"" + expected + "\" in this order, as the stub fills them in");
-        }
-        PutString(resources, slot->id, utf16);
+      case WindowsPlace::StringTable:
+        PutString(resources, static_cast<unsigned>(id), utf16);
         break;
-      }
+      case WindowsPlace::None:
+        break;
     }
   }
   dialogCopy.data = WriteDialog(dialog);
   resources.Put(std::move(dialogCopy));
+}
+
+std::vector<std::uint8_t> TextsSlotBytes(const InstallerTexts& texts, std::size_t slotSize) {
+  std::vector<std::uint8_t> slot;
+  for (const auto& [id, text] : texts) {
+    if (!FindSlot(id)->posix) continue;
+    std::uint8_t head[TextRecordHead];
+    StoreLittleEndian(std::uint64_t{static_cast<unsigned>(id)}, head, 2);
+    StoreLittleEndian(std::uint64_t{text.size()}, head + 2, 2);
+    slot.insert(slot.end(), std::begin(head), std::end(head));
+    slot.insert(slot.end(), text.begin(), text.end());
+  }
+  if (slot.size() > slotSize) {
+    throw ToolError("the texts take " + std::to_string(slot.size()) + " bytes, more than the " +
+                    std::to_string(slotSize) + " the stub holds for them");
+  }
+  slot.resize(slotSize, 0);  // the id 0 ends the records
+  return slot;
 }
 
 std::vector<std::string> DescribeTexts(const ResourceTree& resources) {
@@ -154,11 +203,11 @@ std::vector<std::string> DescribeTexts(const ResourceTree& resources) {
     if (!(item.type == ResourceKey{RtDialog, false, {}})) continue;
     try {
       const DialogTemplate dialog = ParseDialog(item.data);
-      lines.push_back("text: Caption=" + Quoted(Utf8FromUtf16(dialog.caption)));
+      lines.push_back(TextLine("Caption", Utf8FromUtf16(dialog.caption)));
       for (const TextSlot& slot : TextSlots) {
-        if (slot.place != TextPlace::DialogControl) continue;
+        if (slot.windowsPlace != WindowsPlace::DialogControl) continue;
         for (const DialogControl& control : dialog.controls) {
-          if (control.id == slot.id) lines.push_back(std::string("text: ") + slot.key + "=" + Quoted(Utf8FromUtf16(TextOf(control.title))));
+          if (control.id == slot.controlId) lines.push_back(TextLine(slot.key, Utf8FromUtf16(TextOf(control.title))));
         }
       }
     } catch (const ToolError&) {
@@ -168,15 +217,33 @@ std::vector<std::string> DescribeTexts(const ResourceTree& resources) {
   }
   bool unreadable = false;
   for (const TextSlot& slot : TextSlots) {
-    if (slot.place != TextPlace::StringTable) continue;
+    if (slot.windowsPlace != WindowsPlace::StringTable) continue;
     try {
-      const auto text = FindString(resources, slot.id);
-      if (text && !text->empty()) lines.push_back(std::string("text: ") + slot.key + "=" + Quoted(Utf8FromUtf16(*text)));
+      const auto text = FindString(resources, static_cast<unsigned>(slot.id));
+      if (text && !text->empty()) lines.push_back(TextLine(slot.key, Utf8FromUtf16(*text)));
     } catch (const ToolError&) {
       unreadable = true;  // the texts of the blocks that can be read are still shown
     }
   }
   if (unreadable) lines.push_back("text: the string table cannot be read");
+  return lines;
+}
+
+std::vector<std::string> DescribeTextsSlot(std::span<const std::uint8_t> slot) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at + TextRecordHead <= slot.size();) {
+    const auto id = static_cast<RuntimeTextId>(slot[at] | slot[at + 1] << 8);
+    const std::size_t length = slot[at + 2] | slot[at + 3] << 8;
+    at += TextRecordHead;
+    if (static_cast<unsigned>(id) == 0) break;
+    const TextSlot* known = FindSlot(id);
+    if (length > slot.size() - at || known == nullptr) {
+      lines.push_back("text: the texts slot cannot be read");
+      break;
+    }
+    lines.push_back(TextLine(known->key, std::string(reinterpret_cast<const char*>(&slot[at]), length)));
+    at += length;
+  }
   return lines;
 }
 

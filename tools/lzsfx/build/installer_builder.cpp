@@ -194,9 +194,8 @@ FreshStub ReadFreshStub(const BuildOptions& options) {
     throw;
   }
   if (branding.Empty()) return stub;
-  if (!stub.image.IsPe()) throw ToolError("an icon, version information, execution level or texts need a Windows stub");
-  stub.bytes = BrandStub(stub.bytes, branding);
-  // The resources moved: string 1 is found anew.
+  stub.bytes = BrandStub(stub.bytes, stub.image, branding);
+  // A Windows stub's resources moved: string 1 is found anew.
   stub.image = InspectImage(MemoryByteSource(stub.bytes));
   return stub;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "branding/installer_branding.h"
+#include "branding/language_sets.h"
 #include "branding/version_resource.h"
 #include "build/embedded_stubs.h"
 #include "build/installer_builder.h"
@@ -39,7 +40,8 @@ const std::vector<OptionDefinition> CreateOptions = {
     {"icon", 0, true, "FILE.ico", "the installer's icon (Windows stub; every image of the file)"},
     {"version-info", 0, true, "KEY=VALUE", "version information, repeatable (FileVersion, ProductVersion, CompanyName, ...)"},
     {"execution-level", 0, true, "LEVEL", "asInvoker (default), highestAvailable or requireAdministrator"},
-    {"texts", 0, true, "FILE", "the window's and messages' texts from FILE (see examples/texts-en.txt)"},
+    {"language", 0, true, "CODE", "the window's and messages' language: en (default), de, fr, es, or cs (the stub's own texts)"},
+    {"texts", 0, true, "FILE", "texts from FILE over the language's (the form of languages/en.txt, see docs/lzsfx.md)"},
     CodePageOption,
     LevelOption,
     FastOption,
@@ -112,6 +114,15 @@ void ChooseStub(const CommandLine& line, BuildOptions& options) {
   options.stubName = "the built-in " + std::string(stub->description) + " stub";
 }
 
+// The installer speaks English unless told otherwise; cs keeps the stub's own texts.
+void ChooseLanguage(const CommandLine& line, Branding& branding) {
+  const std::optional<std::string> given = line.Value("language");
+  const std::string code = given.value_or(std::string(DefaultLanguage));
+  CheckLanguage(code);
+  if (code != StubLanguage) branding.language = code;
+  branding.languageGiven = given.has_value();
+}
+
 // A Windows program needs the .exe name to start by a double click, and a Linux one
 // would be taken for a Windows program with it.
 void WarnOfStubAndName(const BuildOptions& options, ImageFormat format) {
@@ -165,6 +176,7 @@ int RunCreate(const CommandContext& context) {
       throw ToolError("--execution-level must be asInvoker, highestAvailable or requireAdministrator", ExitKind::Usage);
     }
   }
+  ChooseLanguage(line, options.branding);
   if (const auto texts = line.Value("texts")) options.branding.texts = PathFromArgument(*texts);
   options.level = LevelOf(line);
   options.workers = WorkersOf(line);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "branding/installer_branding.h"
+#include "branding/texts_file.h"
 #include "cli/shown_text.h"
 #include "common/code_page.h"
 #include "files/file_date.h"
@@ -13,9 +14,14 @@
 namespace lzsfx::tool {
 namespace {
 
-// Icon, version information, execution level and texts of a Windows stub, a line each.
+// Icon, version information, execution level and texts of a Windows stub, the texts of
+// a POSIX stub, a line each.
 std::vector<std::string> ResourceLines(const Installer& installer) {
-  if (!installer.stub.IsPe()) return {};
+  if (!installer.stub.IsPe()) {
+    std::vector<std::uint8_t> slot(installer.stub.textsSlotSize);
+    if (!installer.file->ReadAt(installer.stub.textsSlot, slot)) return {"cannot be read: the texts slot lies past the end"};
+    return DescribeTextsSlot(slot);
+  }
   try {
     return DescribeResources(ReadResourceTree(*installer.file, ReadPeHeaders(*installer.file)));
   } catch (const ToolError& e) {

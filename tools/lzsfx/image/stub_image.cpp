@@ -203,6 +203,12 @@ StubImage InspectElf(const ByteSource& file) {
       *found = true;
       readSlot(s, name, digits, *slot, *length, *text);
     }
+    if (isNamed(s, TextsSectionName)) {
+      if (image.textsSlotSize != 0) FailUnusableStub("it has two sections " + std::string(TextsSectionName));
+      if (s.type == ElfNoBits || s.size == 0) FailUnusableStub("its section " + std::string(TextsSectionName) + " holds no bytes in the file");
+      image.textsSlot = loadedOffset(s, TextsSectionName);
+      image.textsSlotSize = static_cast<std::size_t>(s.size);
+    }
   }
   if (!foundOffset) FailUnusableStub("it has no section " + std::string(ArchiveOffsetSectionName));
   return image;

@@ -5,7 +5,8 @@
 // directory: RT_STRING, block 1 (strings 0..15), first language, second to fourth counted
 // UTF-16 string. POSIX stubs (ELF, 32 and 64-bit) keep them in the sections
 // `.lzsfx_offset`, `.lzsfx_features` and `.lzsfx_reads`, found by name in the section
-// headers, as ASCII digits and a zero. A stub of an older builder has no announcement slot.
+// headers, as ASCII digits and a zero, and their texts in the section `.lzsfx_texts`. A
+// stub of an older builder has no announcement slot and no texts slot.
 //
 // Contract: everything is found by walking the headers, never by searching bytes. Every
 // offset read from the file is checked against the file's size before it is followed, so
@@ -38,6 +39,8 @@ struct StubImage {
   std::size_t featureSlotLength = 0;   // characters it holds (8); 0: an older stub without it
   std::string featureText;             // as offsetText
   std::string readableText;            // string 3, as offsetText; empty when the stub has none
+  std::uint64_t textsSlot = 0;         // ELF: file position of the section .lzsfx_texts
+  std::size_t textsSlotSize = 0;       // its bytes; 0: no such slot (PE, an older ELF stub)
   bool hasChecksum = false;            // PE: the optional header's CheckSum field
   std::uint64_t checksumPosition = 0;
   FileRegion certificateTable;         // PE: Authenticode signature, size 0 when unsigned
