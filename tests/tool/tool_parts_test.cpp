@@ -23,6 +23,7 @@
 #include "extract/native_path.h"
 #include "extract/sfx_fixture.h"
 #include "files/file_date.h"
+#include "files/stream_spool.h"
 #include "files/tool_error.h"
 #include "files/tool_files.h"
 #include "image/stub_image.h"
@@ -594,6 +595,39 @@ TEST_F(BuilderFiles, LinksAreRefusedOrFollowedOnRequest) {
 
 // A regular file or a new name is replaced as a whole; a device or a link receives the
 // bytes and stays what it is; nothing of the command is left beside it.
+// Streams come back whole and in stream order wherever their pieces were kept: all in
+// memory, all in the file, or split between the two (a stream of several pieces across
+// the point where memory runs out), made by one worker or by two.
+TEST_F(BuilderFiles, SpooledStreamsComeBackInOrderFromMemoryAndFile) {
+  const std::vector<std::size_t> sizes = {StreamSpool::PieceBytes * 5 / 2, 700, 1, StreamSpool::PieceBytes - 3, 90000};
+  std::vector<std::vector<std::uint8_t>> streams;
+  std::vector<std::uint8_t> expected;
+  for (std::size_t s = 0; s < sizes.size(); ++s) {
+    std::vector<std::uint8_t>& stream = streams.emplace_back(sizes[s]);
+    for (std::size_t i = 0; i < stream.size(); ++i) stream[i] = static_cast<std::uint8_t>(i * 7 + s * 31 + i / 4093);
+    expected.insert(expected.end(), stream.begin(), stream.end());
+  }
+  const std::vector<std::size_t> order = {0, 3, 4, 1, 2};  // the largest first, as the builder starts them
+  for (const std::size_t memory : {std::size_t{0}, StreamSpool::PieceBytes * 2, StreamSpool::DefaultMemoryBytes}) {
+    for (const unsigned workers : {1u, 2u}) {
+      SCOPED_TRACE(std::to_string(memory) + " bytes of memory, " + std::to_string(workers) + " workers");
+      ScratchFile file(directory_);
+      StreamSpool spool(file, std::uint64_t{1} << 32, "too large", memory);
+      spool.CompressAll(streams.size(), order, workers, [&](std::size_t index, const ByteSink& sink) {
+        const std::vector<std::uint8_t>& stream = streams[index];
+        for (std::size_t done = 0; done < stream.size(); done += 65536) {
+          sink(std::span(stream).subspan(done, std::min<std::size_t>(65536, stream.size() - done)));
+        }
+      });
+      std::vector<std::uint8_t> back;
+      spool.ReadBack([&](std::span<const std::uint8_t> bytes) { back.insert(back.end(), bytes.begin(), bytes.end()); });
+      EXPECT_EQ(back, expected);
+      for (std::size_t s = 0; s < sizes.size(); ++s) EXPECT_EQ(spool.Size(s), sizes[s]);
+      EXPECT_EQ(spool.Bytes(), expected.size());
+    }
+  }
+}
+
 TEST_F(BuilderFiles, OutputsAreReplacedOnlyWhenTheyAreRegularFiles) {
   const std::vector<std::uint8_t> bytes = {'n', 'e', 'w'};
   const fs::path target = directory_ / "target", link = directory_ / "link", file = directory_ / "file";

@@ -41,8 +41,8 @@ struct StreamSpool::Shared {
   std::exception_ptr failure;  // of the lowest failed stream
 };
 
-StreamSpool::StreamSpool(ScratchFile& file, std::uint64_t limitBytes, std::string tooLarge)
-    : file_(file), limit_(limitBytes), tooLarge_(std::move(tooLarge)) {}
+StreamSpool::StreamSpool(ScratchFile& file, std::uint64_t limitBytes, std::string tooLarge, std::size_t memoryBytes)
+    : file_(file), limit_(limitBytes), tooLarge_(std::move(tooLarge)), memoryLeft_(memoryBytes) {}
 
 unsigned StreamSpool::DefaultWorkers() {
 #if LZSFX_HAVE_THREADS
@@ -56,8 +56,21 @@ void StreamSpool::Append(std::size_t index, std::span<const std::uint8_t> bytes)
   if (shared_->stop) throw Stopped{};
   // Refused before the spool grows any further than the format allows.
   if (bytes_ + bytes.size() >= limit_) throw ToolError(tooLarge_);
-  file_.Write(bytes);
-  streams_[index].pieces.push_back({bytes_, bytes.size()});
+  if (held_.empty() || held_.back().capacity() - held_.back().size() < bytes.size()) {
+    if (memoryLeft_ >= PieceBytes) {
+      memoryLeft_ -= PieceBytes;
+      held_.emplace_back().reserve(PieceBytes);
+    }
+  }
+  if (!held_.empty() && held_.back().capacity() - held_.back().size() >= bytes.size()) {
+    std::vector<std::uint8_t>& block = held_.back();
+    block.insert(block.end(), bytes.begin(), bytes.end());  // within its capacity: nothing moves
+    streams_[index].pieces.push_back({block.data() + block.size() - bytes.size(), 0, bytes.size()});
+  } else {
+    file_.Write(bytes);
+    streams_[index].pieces.push_back({nullptr, fileBytes_, bytes.size()});
+    fileBytes_ += bytes.size();
+  }
   streams_[index].size += bytes.size();
   bytes_ += bytes.size();
 }
@@ -142,6 +155,11 @@ void StreamSpool::ReadBack(const std::function<void(std::span<const std::uint8_t
   std::vector<std::uint8_t> buffer(ReadChunk);
   for (const Stream& stream : streams_) {
     for (const Piece& piece : stream.pieces) {
+      if (piece.held != nullptr) {
+        ThrowIfInterrupted();
+        consume(std::span(piece.held, piece.size));
+        continue;
+      }
       for (std::size_t done = 0; done < piece.size;) {
         const std::size_t part = std::min(piece.size - done, buffer.size());
         ThrowIfInterrupted();

@@ -1,11 +1,12 @@
-// The compressed streams of one build, made on several threads and kept in a temporary
-// file until the installer is written.
+// The compressed streams of one build, made on several threads and kept until the
+// installer is written: the first memoryBytes in memory, the rest in a temporary file.
 //
 // Each stream is compressed by one worker into a buffer of at most PieceBytes, which goes
 // to the spool whenever it fills up; a stream is therefore a list of pieces, interleaved
 // with other streams' in the file. Reading back gives every stream's bytes in stream
 // order, so the installer is the same for any number of workers. Memory: a piece buffer
-// and an encoder per worker.
+// and an encoder per worker, and the pieces held in memory. Holding them spares a build
+// of many small files a seek and a read of the file for each of them.
 #pragma once
 
 #include <cstddef>
@@ -23,9 +24,12 @@ namespace lzsfx::tool {
 class StreamSpool {
  public:
   static constexpr std::size_t PieceBytes = std::size_t{1} << 20;
+  static constexpr std::size_t DefaultMemoryBytes = std::size_t{64} << 20;
 
-  // limitBytes: the spool refuses to grow to it (tooLarge is the message).
-  StreamSpool(ScratchFile& file, std::uint64_t limitBytes, std::string tooLarge);
+  // limitBytes: the spool refuses to grow to it (tooLarge is the message). Pieces go to
+  // memory until they would take more than memoryBytes there, then to file.
+  StreamSpool(ScratchFile& file, std::uint64_t limitBytes, std::string tooLarge,
+              std::size_t memoryBytes = DefaultMemoryBytes);
 
   // Compresses streams 0..count-1, started in the order given, on up to `workers` threads
   // (1 or fewer: on the calling thread alone). compress(i, sink) passes stream i's bytes
@@ -50,6 +54,7 @@ class StreamSpool {
 
  private:
   struct Piece {
+    const std::uint8_t* held;  // in memory, or null: in the file at offset
     std::uint64_t offset;
     std::size_t size;
   };
@@ -64,6 +69,9 @@ class StreamSpool {
   ScratchFile& file_;
   std::uint64_t limit_;
   std::string tooLarge_;
+  std::size_t memoryLeft_;
+  std::vector<std::vector<std::uint8_t>> held_;  // blocks of PieceBytes capacity, never moved
+  std::uint64_t fileBytes_ = 0;
   std::vector<Stream> streams_;
   std::uint64_t bytes_ = 0;
   struct Shared;
