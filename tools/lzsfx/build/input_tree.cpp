@@ -1,6 +1,8 @@
 #include "build/input_tree.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <map>
 #include <cstdio>
 #include <optional>
@@ -17,10 +19,74 @@
 #include "files/tool_files.h"
 #include "platform/files.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace lzsfx::tool {
 namespace {
 
 namespace fs = std::filesystem;
+
+// What the walk needs of a directory entry, the entry itself (a link not followed). Where
+// the system has lstat, one call gives all of it; the standard library asks once for each,
+// and a walk of many small files spends much of its time in those calls.
+struct EntryFacts {
+  fs::file_status status;
+  std::uint64_t size = 0;  // of a regular file
+  fs::file_time_type modified;
+#ifndef _WIN32
+  dev_t device = 0;
+  ino_t inode = 0;
+#endif
+};
+
+#ifndef _WIN32
+fs::file_type FileTypeOf(mode_t mode) {
+  switch (mode & S_IFMT) {
+    case S_IFREG: return fs::file_type::regular;
+    case S_IFDIR: return fs::file_type::directory;
+    case S_IFLNK: return fs::file_type::symlink;
+    case S_IFCHR: return fs::file_type::character;
+    case S_IFBLK: return fs::file_type::block;
+    case S_IFIFO: return fs::file_type::fifo;
+    case S_IFSOCK: return fs::file_type::socket;
+    default: return fs::file_type::unknown;
+  }
+}
+
+EntryFacts FactsFrom(const struct stat& info) {
+  EntryFacts facts;
+  facts.status = fs::file_status(FileTypeOf(info.st_mode), static_cast<fs::perms>(info.st_mode & 07777));
+  facts.size = static_cast<std::uint64_t>(info.st_size);
+  const std::chrono::sys_time<std::chrono::nanoseconds> modified{std::chrono::seconds(info.st_mtim.tv_sec) +
+                                                                  std::chrono::nanoseconds(info.st_mtim.tv_nsec)};
+  facts.modified = std::chrono::file_clock::from_sys(modified);
+  facts.device = info.st_dev;
+  facts.inode = info.st_ino;
+  return facts;
+}
+#endif
+
+// The facts of the entry at path; with follow, of what a link leads to.
+EntryFacts Examine(const fs::path& path, bool follow, std::error_code& error) {
+  error.clear();
+#ifndef _WIN32
+  struct stat info;
+  if ((follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0) {
+    error.assign(errno, std::generic_category());
+    return {};
+  }
+  return FactsFrom(info);
+#else
+  EntryFacts facts;
+  facts.status = follow ? fs::status(path, error) : fs::symlink_status(path, error);
+  if (error || !fs::is_regular_file(facts.status)) return facts;
+  facts.size = fs::file_size(path, error);
+  if (!error) facts.modified = fs::last_write_time(path, error);
+  return facts;
+#endif
+}
 
 #include "build/upper_case_pairs.inc"
 
@@ -65,23 +131,24 @@ class Collector {
  public:
   Collector(int codePage, const InputRules& rules) : codePage_(codePage), rules_(rules) {
     std::error_code error;
-    outputExists_ = !rules_.output.empty() && fs::exists(rules_.output, error);
+    if (!rules_.output.empty()) output_ = Examine(rules_.output, true, error);
+    outputExists_ = !rules_.output.empty() && !error;
   }
 
   void AddInput(const std::string& input) {
     const fs::path path = PathFromArgument(input);
     std::error_code error;
-    const fs::file_status status = fs::status(path, error);
-    if (error || !fs::exists(status)) Fail(path, "no such file or folder");
-    if (fs::is_directory(status)) {
+    const EntryFacts facts = Examine(path, true, error);
+    if (error || !fs::exists(facts.status)) Fail(path, "no such file or folder");
+    if (fs::is_directory(facts.status)) {
       inputFolder_ = fs::canonical(path, error);
       if (error) Fail(path, "cannot read the folder: " + error.message());
       walked_.clear();
       walked_.push_back(inputFolder_);
       AddFolderContents(path, "");
     } else {
-      if (IsOutput(path)) Fail(path, "is the output itself");
-      AddFile(path, status, FileNameOf(path));  // stored under its own name
+      if (IsOutput(path, facts)) Fail(path, "is the output itself");
+      AddFile(path, facts, FileNameOf(path));  // stored under its own name
     }
   }
 
@@ -109,7 +176,9 @@ class Collector {
     std::sort(children.begin(), children.end());
     if (children.empty() && !prefix.empty()) AddEmptyFolder(folder, prefix);
     for (const fs::directory_entry& child : children) {
-      if (IsOutput(child.path())) {
+      EntryFacts facts = Examine(child.path(), false, error);
+      if (error) Fail(child.path(), "cannot read: " + error.message());
+      if (IsOutput(child.path(), facts)) {
         // A previous build, into this folder, is not stored in the next one; any other file
         // would be replaced by the output while being one of its inputs.
         if (rules_.outputAmongInputs == OutputAmongInputs::LeaveOut) continue;
@@ -119,17 +188,16 @@ class Collector {
       // '\' separates the components of a stored Name; inside a POSIX file name it would split it.
       if (fileName.find('\\') != std::string::npos) Fail(child.path(), "a backslash in a file name cannot be stored");
       const std::string name = prefix + fileName;
-      const fs::file_status link = child.symlink_status(error);
-      if (error) Fail(child.path(), "cannot read: " + error.message());
-      if (fs::is_symlink(link) && !FollowLink(child.path())) continue;
+      const bool link = fs::is_symlink(facts.status);
+      if (link && !FollowLink(child.path())) continue;
       // Only a link needs a second look: anything else is what it is.
-      const fs::file_status status = fs::is_symlink(link) ? child.status(error) : link;
+      if (link) facts = Examine(child.path(), true, error);
       if (error) Fail(child.path(), "cannot read: " + error.message());
-      if (fs::is_directory(status)) {
-        if (fs::is_symlink(link)) EnterLinkedFolder(child.path());
+      if (fs::is_directory(facts.status)) {
+        if (link) EnterLinkedFolder(child.path());
         AddFolderContents(child.path(), name + "\\");
       } else {
-        AddFile(child.path(), status, name);
+        AddFile(child.path(), facts, name);
       }
     }
   }
@@ -177,21 +245,23 @@ class Collector {
     item.unicodeName = NameOf(folder, utf8Name);
     item.directory = true;
     item.attributes = static_cast<std::int32_t>(platform::AttributeDirectory);
-    item.date = DateOf(folder);
+    std::error_code error;
+    const fs::file_time_type time = fs::last_write_time(folder, error);
+    if (error) Fail(folder, "cannot read its date: " + error.message());
+    item.date = DateOf(folder, time);
     Insert(std::move(item));
   }
 
-  void AddFile(const fs::path& path, const fs::file_status& status, const std::string& utf8Name) {
-    if (!fs::is_regular_file(status)) Fail(path, "not a regular file");
+  // facts: of the file itself, a link followed.
+  void AddFile(const fs::path& path, const EntryFacts& facts, const std::string& utf8Name) {
+    if (!fs::is_regular_file(facts.status)) Fail(path, "not a regular file");
     InputItem item;
     item.source = path;
     item.unicodeName = NameOf(path, utf8Name);
-    std::error_code error;
-    item.size = fs::file_size(path, error);
-    if (error) Fail(path, "cannot read: " + error.message());
+    item.size = facts.size;
     if (item.size >= static_cast<std::uint64_t>(MaxProgramFileSize)) Fail(path, "2 GiB or larger; the format holds less");
-    item.attributes = AttributesOf(status);
-    item.date = DateOf(path);
+    item.attributes = AttributesOf(facts.status);
+    item.date = DateOf(path, facts.modified);
     Insert(std::move(item));
   }
 
@@ -205,20 +275,22 @@ class Collector {
     }
   }
 
-  long double DateOf(const fs::path& path) {
-    std::error_code error;
-    const fs::file_time_type time = fs::last_write_time(path, error);
-    if (error) Fail(path, "cannot read its date: " + error.message());
+  long double DateOf(const fs::path& path, fs::file_time_type time) {
     const std::optional<long double> days = DayCountFromFileTime(time, rules_.dates);
     if (!days) Fail(path, "its date cannot be expressed in local time");
     return *days;
   }
 
   // Hard links and other paths to the output count as the output; an output that is not
-  // there yet is none of them (asked once, not for every input).
-  bool IsOutput(const fs::path& path) const {
+  // there yet is none of them (asked once, not for every input). facts: of path, a link
+  // followed or not.
+  bool IsOutput(const fs::path& path, const EntryFacts& facts) const {
+    if (!outputExists_) return false;
+#ifndef _WIN32
+    if (!fs::is_symlink(facts.status)) return facts.device == output_.device && facts.inode == output_.inode;
+#endif
     std::error_code error;
-    return outputExists_ && fs::equivalent(path, rules_.output, error) && !error;
+    return fs::equivalent(path, rules_.output, error) && !error;
   }
 
   void Insert(InputItem item) {
@@ -246,6 +318,7 @@ class Collector {
   int codePage_;
   const InputRules& rules_;
   bool outputExists_ = false;
+  EntryFacts output_;  // what the output's path leads to, when it exists
   fs::path inputFolder_;           // canonical: the input folder being walked
   std::vector<fs::path> walked_;   // canonical folders walked below it, links followed
   std::vector<std::string> links_;  // refused: "path -> target"
