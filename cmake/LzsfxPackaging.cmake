@@ -1,6 +1,9 @@
 # Installation and packages. `cmake --install` puts the tool in bin/, the stubs in
-# lib/lzsfx/ and the documentation in share/doc/lzsfx/ (a Windows build: lzsfx.exe and
-# lzsfx-stub.exe at the top, the documents in docs/). CPack makes a Debian package of a
+# lib/lzsfx/, the manual page lzsfx(1) in share/man/man1/ and in share/doc/lzsfx/ what
+# README and the help point to: README.md, docs/, languages/ (the texts of --language, the
+# form of a texts file) and examples/, laid out as in the source tree so that README's
+# links hold (a Windows build: all of it at the top, beside lzsfx.exe and
+# lzsfx-stub.exe). CPack makes a Debian package of a
 # Linux build (the tool carries the Windows stubs, and they lie in lib/lzsfx/ too) and a
 # zip of a Windows build; scripts/package.sh makes both.
 include(GNUInstallDirs)
@@ -8,7 +11,7 @@ include(GNUInstallDirs)
 if(WIN32)
   set(lzsfx_program_folder .)
   set(lzsfx_stub_folder .)
-  set(lzsfx_doc_folder docs)
+  set(lzsfx_doc_folder .)
 else()
   set(lzsfx_program_folder ${CMAKE_INSTALL_BINDIR})
   set(lzsfx_stub_folder ${CMAKE_INSTALL_LIBDIR}/lzsfx)
@@ -24,7 +27,12 @@ foreach(entry IN LISTS lzsfx_cross_stubs)
   list(GET entry 1 name)
   install(FILES ${file} RENAME ${name} DESTINATION ${lzsfx_stub_folder} COMPONENT lzsfx)
 endforeach()
-install(FILES README.md docs/lzsfx.md DESTINATION ${lzsfx_doc_folder} COMPONENT lzsfx)
+install(FILES README.md DESTINATION ${lzsfx_doc_folder} COMPONENT lzsfx)
+install(DIRECTORY docs languages examples DESTINATION ${lzsfx_doc_folder} COMPONENT lzsfx)
+get_property(lzsfx_manual_page GLOBAL PROPERTY lzsfx_manual_page)
+if(lzsfx_manual_page)
+  install(FILES ${lzsfx_manual_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT lzsfx)
+endif()
 
 set(CPACK_PACKAGE_NAME lzsfx)
 set(CPACK_PACKAGE_VENDOR lzsfx)

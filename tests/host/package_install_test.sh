@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Debian package: CPack makes it from the build, dpkg unpacks it into a scratch root,
-# and the tool installed there builds installers that its own `test` accepts: with the
+# The Debian package: CPack makes it from the build, dpkg unpacks it into a scratch root;
+# it carries the documents that README and the help point to and the manual page, and the
+# tool installed there builds installers that its own `test` accepts: with the
 # built-in stub for NAME.exe (the 32-bit Windows one when the package carries it) and with
 # the stub files it installs.
 # Usage: package_install_test.sh CPACK CPACK_CONFIG
@@ -16,7 +17,33 @@ dpkg-deb --info "$deb" | grep -q "Package: lzsfx" || fail "the package is not na
 dpkg -x "$deb" root || { echo "FAIL: dpkg -x"; exit 1; }
 lzsfx=root/usr/bin/lzsfx
 [ -x "$lzsfx" ] || { echo "FAIL: no usr/bin/lzsfx in the package: $(dpkg-deb --contents "$deb")"; exit 1; }
-[ -f root/usr/share/doc/lzsfx/lzsfx.md ] || fail "the documentation is not in usr/share/doc/lzsfx"
+
+# What README and the help point to is there, laid out as README's links expect, and the
+# manual page says what the installed tool's help says.
+doc=root/usr/share/doc/lzsfx
+[ -f "$doc/README.md" ] || fail "no README.md in usr/share/doc/lzsfx"
+pointed=$( (grep -oE '\]\([^)#:]+\)' "$doc/README.md" | sed 's/^](//; s/)$//'
+            { cat "$doc/README.md"; "$lzsfx" help create; } | grep -oE '(docs|languages|examples)/[A-Za-z0-9_./-]*[A-Za-z0-9]') | sort -u)
+for path in $pointed; do
+  [ -e "$doc/$path" ] || fail "README or the help points to $path, which the package does not carry"
+done
+for code in en de fr es; do [ -f "$doc/languages/$code.txt" ] || fail "no languages/$code.txt"; done
+page=root/usr/share/man/man1/lzsfx.1
+if [ -f "$page" ]; then
+  for command in create list test extract; do
+    grep -q "^\.SH ${command^^}$" "$page" || fail "the manual page has no section for $command"
+  done
+  while IFS= read -r line; do
+    grep -qxF -- "$(sed 's/\\/\\e/g; s/-/\\-/g' <<<"$line")" "$page" || fail "the manual page lacks the help's line: $line"
+  done < <("$lzsfx" help create | grep -e '--language' -e '--texts')
+else
+  fail "no usr/share/man/man1/lzsfx.1 in the package"
+fi
+# cmake --install puts the same there.
+build=$(dirname "$config")
+cmake --install "$build" --prefix "$work/prefix" --component lzsfx >install.txt 2>&1 || fail "cmake --install: $(tail -3 install.txt)"
+cmp -s "$page" "$work/prefix/share/man/man1/lzsfx.1" || fail "cmake --install does not install the manual page"
+[ -f "$work/prefix/share/doc/lzsfx/languages/de.txt" ] || fail "cmake --install does not install the language sets"
 
 mkdir payload
 printf 'hello from the package test\n' >payload/readme.txt
