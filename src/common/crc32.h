@@ -3,7 +3,9 @@
 // tool. The check value of the nine ASCII bytes "123456789" is 0xCBF43926.
 //
 // Table-driven, sixteen bytes per step (slicing-by-16), with the tables made on the heap at the
-// first use: fast enough that checking every decoded byte hardly shows in extraction time.
+// first use; on x86-64 outside Windows, 64 bytes per step by carry-less multiplication where
+// the processor has it: fast enough that checking every decoded byte hardly shows in
+// extraction time.
 // Reads exactly the bytes it is given; no state outside the value passed in and out.
 #pragma once
 

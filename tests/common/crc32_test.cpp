@@ -37,15 +37,16 @@ TEST(Crc32, KnownValues) {
   for (const auto& row : rows) EXPECT_EQ(Crc32(Bytes(row.text)), row.crc) << row.text;
 }
 
-// Every length around the sixteen-byte step and every start alignment, split at every point:
-// the sliced loop, its tail and the piecewise update all give the bitwise value.
+// Every length around the sixteen-byte step and the 64-byte fold and every start
+// alignment, split at every point: the folding, the sliced loop, their tails and the
+// piecewise update all give the bitwise value.
 TEST(Crc32, AgreesWithTheBitwiseDefinitionForAnyLengthAlignmentAndSplit) {
   std::mt19937 random(11);
-  std::vector<std::uint8_t> buffer(80);
+  std::vector<std::uint8_t> buffer(280);
   for (auto& byte : buffer) byte = static_cast<std::uint8_t>(random());
   const std::span<const std::uint8_t> all(buffer);
   for (std::size_t start = 0; start < 8; ++start) {
-    for (std::size_t length = 0; start + length <= 72; ++length) {
+    for (std::size_t length = 0; start + length <= 272; ++length) {
       const auto piece = all.subspan(start, length);
       const std::uint32_t expected = BitwiseCrc32(piece);
       ASSERT_EQ(Crc32(piece), expected) << start << "+" << length;
