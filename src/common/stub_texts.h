@@ -37,7 +37,8 @@
     "Download it again, or ask its publisher for a new copy.")                                             \
   X(DamagedInstallerCaption, 104, "Damaged installer")                                                    \
   X(OverwriteQuestion, 105, "%s exists. Overwrite?")                                                      \
-  X(OverwriteCaption, 106, "File Exists")
+  X(OverwriteCaption, 106, "File Exists")                                                                 \
+  X(DestinationRefused, 108, "Cannot unpack into \"%s\": it is no folder, it cannot be made, or others may change it.")
 
 /* Only in the Windows stub: the help box of /? (the installer's command line). */
 #define LZSFX_WINDOWS_TEXTS(X) \

@@ -38,6 +38,14 @@ constexpr FlagSwitch FlagSwitches[] = {
     {"/?", &InstallerRequest::Help},
 };
 
+// --target DIR: an empty DIR, or one that the code page cannot name, stays empty, and the
+// run refuses it rather than unpack into the temporary or the current folder, or into a
+// look-alike.
+void SetTarget(InstallerRequest& request, std::string_view folder) {
+  request.DestinationGiven = true;
+  if (!folder.empty()) request.Destination = platform::CorePathFromArgument(folder);
+}
+
 }  // namespace
 
 bool ReadsCommandLine() {
@@ -68,6 +76,7 @@ InstallerRequest ReadWindowsCommandLine(std::string_view commandLine) {
       next += quoted;
       wordEnd = quoted || !destination ? WordEnd(next, end, quoted) : end;
       (destination ? request.Destination : request.LogFile) = std::string_view(next, static_cast<std::size_t>(wordEnd - next));
+      request.DestinationGiven |= destination;
       next = wordEnd;
       continue;
     }
@@ -109,9 +118,9 @@ InstallerRequest ReadPosixArguments(std::span<const char* const> arguments) {
     } else if (argument == "--quiet") {
       request.Unattended = true;
     } else if (argument == "--target" && index + 1 < arguments.size()) {
-      request.Destination = platform::CorePathFromArgument(arguments[++index]);
-      // A folder that the code page cannot name is refused, not replaced by a look-alike.
-      if (request.Destination.empty()) request.UnknownOption = Text(argument);
+      SetTarget(request, arguments[++index]);
+    } else if (argument.starts_with("--target=")) {
+      SetTarget(request, argument.substr(9));
     } else if (argument.starts_with("-")) {
       request.UnknownOption = platform::CoreTextFromArgument(argument);
       return request;

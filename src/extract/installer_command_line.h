@@ -39,7 +39,8 @@ struct InstallerRequest {
   bool NoExec = false;
   bool Keep = false;
   bool Unattended = false;
-  Text Destination;        // the core's path form; empty: the temporary folder
+  bool DestinationGiven = false;  // else the temporary folder
+  Text Destination;        // the core's path form; empty when given: no folder, refused
   Text LogFile;            // empty: the standard error stream
   Text ProgramArguments;   // appended to the program's command line after its Parameters
   Text UnknownOption;      // the first option that the stub does not know (POSIX entry point)

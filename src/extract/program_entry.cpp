@@ -84,35 +84,37 @@ void ReportFailureAndEndRun(FailureClass failureClass, std::string_view message,
 }
 
 // The folder named on the command line, made when it is missing. It is as hostile as any
-// other: one that others may change under the run is refused.
+// other: one that others may change under the run is refused, with a message that names
+// it; so is an empty name. Empty when refused.
 Text DestinationFromCommandLine(std::string_view folder) {
-  platform::NewDirectory(folder);
+  platform::NewDirectory(folder);  // an empty name names none
   const std::uint32_t attributes = platform::GetAttributes(folder);
   if (attributes == platform::InvalidFileAttributes || (attributes & platform::AttributeDirectory) == 0 ||
       platform::OthersMayChangeFolder(folder)) {
-    Raise<Exception>(Text("Cannot unpack into ") + platform::UserVisiblePath(folder) +
-                     ": it is no folder of the user's, or others may change it");
+    TellUserError(RuntimeTextId::DestinationRefused, platform::UserVisiblePath(folder));
+    return {};
   }
   return WithTrailingBackslash(folder);
 }
 
 }  // namespace
 
+void ChooseRunCodePage() {
+  if (Announces(FeatureUnicodeNames)) SetAnsiCodePage(Utf8CodePage);
+}
+
 int RunProgram(const InstallerRequest& request) {
   // A failure ends in its report while the window is still on the screen behind it; the
   // window goes when the process ends.
   SetFailureHandler(ReportFailureAndEndRun);
-  // With a name table the run's paths and texts are UTF-8 from the start (the temporary
-  // folder, the program's own path, the names, the messages); the platform converts them
-  // at its boundary.
-  if (Announces(FeatureUnicodeNames)) SetAnsiCodePage(Utf8CodePage);
+  ChooseRunCodePage();
   if (request.Help) {
     platform::ShowHelp(RuntimeText(request.HelpText), FileNamePart(platform::ProgramPath(CatalogTextBufferSize)));
     return ExitNormal;
   }
   if (request.Unattended) SetUnattended(request.LogFile);
-  // Nothing is unpacked without a temporary directory (the system has said why).
-  const Text destination = request.Destination.empty() ? TempDir() : DestinationFromCommandLine(request.Destination);
+  // Nothing is unpacked without a temporary directory or the folder asked for (a message has said why).
+  const Text destination = request.DestinationGiven ? DestinationFromCommandLine(request.Destination) : TempDir();
   if (destination.empty()) return ExitFailure;
   ProgressWindow window;
   ProgressDialog* dialog = request.Unattended ? nullptr : window.Open();

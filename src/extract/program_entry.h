@@ -7,6 +7,11 @@
 
 namespace lzsfx {
 
+// With a name table the run's paths and texts are UTF-8 from the start (the command line,
+// the temporary folder, the program's own path, the names, the messages); the platform
+// converts them at its boundary. Before the command line is read; RunProgram makes sure.
+void ChooseRunCodePage();
+
 // Runs the program for the request; gives the exit code: 0 after a normal end, 1 after
 // the failure report (and for a damaged installer), 2 after a cancel.
 int RunProgram(const InstallerRequest& request);

@@ -62,6 +62,7 @@ void InstallFaultHandlers() {
 int main(int argc, char** argv) {
   InstallFaultHandlers();
   lzsfx::platform::InitializeLocale();
+  lzsfx::ChooseRunCodePage();
   const lzsfx::InstallerRequest request =
       lzsfx::ReadsCommandLine()
           ? lzsfx::ReadPosixArguments(std::span<const char* const>(argv + 1, argc > 0 ? argc - 1 : 0))

@@ -65,11 +65,24 @@ row setup          0    dest  -                  --noexec --target dest
 row setup          7    dest  'first'            --quiet --target dest
 row setup          7    temp  'first|plain|--quiet' plain --quiet
 row setup          7    dest  'first|a b|x"y|100%|$HOME||\'   --target dest -- 'a b' 'x"y' '100%' '$HOME' '' '\'
+row setup          1    none  -                  --target ''        # no folder: neither the temporary nor the current one
+row setup          1    none  -                  --target=
+row setup          7    dest  'first'            --target=dest
 row setup          1    none  -                  --target open      # others may change it
+grep -q 'Cannot unpack into ".*/open"' out.txt && ! grep -q Exception out.txt ||
+  fail "a refused folder is not named in a clear message: $(cat out.txt)"
 row setup-cleanup  7    none  'first'            --target dest
 row setup-cleanup  7    dest  'first'            --keep --target dest
 row setup-classic  7    temp  'first'            --help --target dest -- x
 row setup-cut      1    none  -                  --check
+
+# A folder named in UTF-8 reaches an installer with a name table whole, whatever the
+# classic code page.
+build setup-utf8 --codepage 65001
+rm -rf tmp && mkdir tmp
+ARGUMENTS_RECORD=/dev/null TMPDIR=$work/tmp timeout 60 ./setup-utf8 --noexec --target 'dest-Жλ' </dev/null >out.txt 2>&1 ||
+  fail "a UTF-8 --target: exit $?: $(cat out.txt)"
+[ -f 'dest-Жλ/sub/data.txt' ] || fail "a UTF-8 --target is not where the files went: $(ls)"
 
 # What help and list print.
 ARGUMENTS_RECORD=/dev/null ./setup --help | grep -q -- '--target DIR' || fail "--help does not list --target"

@@ -71,6 +71,8 @@ row setup.exe   7  temp  ''                       /S
 row setup.exe   7  dest  ''                       /s "/D=$dest"
 row setup.exe   0  dest  -                        /S /NOEXEC "/D=$dest"
 row setup.exe   0  none  -                        /S /CHECK
+row setup.exe   1  none  -                        /S "/LOG=$log" /D=
+grep -q 'Cannot unpack into ""' log.txt 2>/dev/null || fail "an empty /D= logged: $(cat log.txt 2>/dev/null)"
 row setup.exe   7  temp  'extra /S'               /S extra /S
 row setup.exe   7  temp  '"a b" x\"y 100% %TEMP%' /S -- "a b" 'x"y' 100% %TEMP%
 row classic.exe 7  temp  ''                       /S "/D=$dest" /NOEXEC
