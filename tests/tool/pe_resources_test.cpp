@@ -65,28 +65,31 @@ TEST(PeResources, RewrittenTreeKeepsEveryItemAndStringOne) {
   const struct {
     const char* name;
     Bytes image;
+    std::size_t iconSize;
     std::size_t sections;  // afterwards
   } cases[] = {
-      {"PE32, in place", MakePeAligned(false), 1},
-      {"PE32+, in place", MakePeAligned(true), 1},
-      {"PE32, new last section", MakePeWithTrailingSection(false), 3},
-      {"PE32+, new last section", MakePeWithTrailingSection(true), 3},
+      {"PE32, in place", MakePeAligned(false), 5000, 1},
+      {"PE32+, in place", MakePeAligned(true), 5000, 1},
+      {"PE32, new last section", MakePeWithTrailingSection(false), 5000, 3},  // larger than the old section
+      {"PE32+, new last section", MakePeWithTrailingSection(true), 5000, 3},
+      {"PE32, fits the old section before another", MakePeWithTrailingSection(false), 8, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ResourceTree tree = ReadTree(c.image);
     const std::size_t before = tree.Items().size();
-    tree.Put(Item(RtIcon, 1, std::vector<std::uint8_t>(5000, 0xAB)));  // larger than the old section
+    tree.Put(Item(RtIcon, 1, std::vector<std::uint8_t>(c.iconSize, 0xAB)));
     tree.Put(Item(RtManifest, 1, {'<', 'x', '/', '>'}));
     Bytes out = ReplaceResources(c.image, tree);
 
     const MemoryByteSource source(out);
     const PeHeaders pe = ReadPeHeaders(source);
     EXPECT_EQ(pe.sections.size(), c.sections);
+    if (c.sections == 2) EXPECT_EQ(out.size(), c.image.size());  // nothing moved
     const ResourceTree back = ReadResourceTree(source, pe);
     ASSERT_EQ(back.Items().size(), before + 2);
     ASSERT_NE(back.Find(RtIcon, 1), nullptr);
-    EXPECT_EQ(back.Find(RtIcon, 1)->data, std::vector<std::uint8_t>(5000, 0xAB));
+    EXPECT_EQ(back.Find(RtIcon, 1)->data, std::vector<std::uint8_t>(c.iconSize, 0xAB));
     EXPECT_EQ(back.Find(RtString, 1)->data, ReadTree(c.image).Find(RtString, 1)->data);
 
     const StubImage image = InspectImage(source);

@@ -122,7 +122,27 @@ std::vector<std::uint8_t> ReplaceResources(std::span<const std::uint8_t> image, 
   if (!IsUsableAlignment(pe.fileAlignment) || !IsUsableAlignment(pe.sectionAlignment)) {
     FailPeImage("its section or file alignment is not a usable power of two");
   }
-  const SectionPlacement place = PlanPlacement(source, pe, imageEnd);
+  SectionPlacement place = PlanPlacement(source, pe, imageEnd);
+
+  // New resources that fit the raw bytes of the section that holds them today go there,
+  // wherever it lies: nothing else moves, and the installer is no larger than its stub
+  // (the stub's texts replaced by a translation of about their length, for one).
+  if (place.current && !place.rewriteInPlace) {
+    const PeSection& current = pe.sections[*place.current];
+    std::vector<std::uint8_t> section = LayOutResourceSection(tree, current.virtualAddress);
+    if (section.size() <= current.rawSize) {
+      place.index = *place.current;
+      place.rewriteInPlace = true;
+      place.rva = current.virtualAddress;
+      place.rawPointer = current.rawPointer;
+      place.oldRawSize = current.rawSize;
+      std::vector<std::uint8_t> out(image.begin(), image.end());
+      std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(place.rawPointer), current.rawSize, 0);
+      std::copy(section.begin(), section.end(), out.begin() + static_cast<std::ptrdiff_t>(place.rawPointer));
+      PatchHeaders(out, source, pe, place, section.size(), current.rawSize, 0);
+      return out;
+    }
+  }
 
   // Write: the image up to the section, then the section.
   const std::vector<std::uint8_t> section = LayOutResourceSection(tree, static_cast<std::uint32_t>(place.rva));

@@ -1,7 +1,8 @@
 // Replacing the resources of a PE image in three steps: plan where the new resource section
 // goes, write the image up to it and the section, patch the headers that point at it. When
-// the section that holds the resources is the last one of the image it is rewritten in
-// place; otherwise a new last section is added (the old resource bytes stay, unreferenced).
+// the new resources fit the raw bytes of the section that holds them today, or that
+// section is the last one of the image, it is rewritten in place; otherwise a new last
+// section is added (the old resource bytes stay, unreferenced).
 // The CheckSum field reads 0 afterwards: the caller computes the checksum over the
 // finished file.
 #pragma once
