@@ -21,6 +21,8 @@
 
 #define LZSFX_ARCHIVE_OFFSET_PLACEHOLDER "000000000"
 #define LZSFX_FEATURE_FLAGS_PLACEHOLDER "00000000"
+/* What every stub of this version honours: the integrity record and the name table. */
+#define LZSFX_READABLE_FEATURES "00000003"
 
 #ifndef RC_INVOKED
 #include <array>

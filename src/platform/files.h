@@ -1,5 +1,6 @@
 // The file operations of the platform seam. Paths are Windows-style byte strings in the
-// ANSI code page; the POSIX implementation translates '\' to '/' and the code page to
+// core's code page (the ANSI code page, or UTF-8 with a name table); the Win32 implementation
+// passes them to the wide calls, the POSIX one translates '\' to '/' and the code page to
 // UTF-8 at this boundary. No operation raises a failure: results tell what happened.
 #pragma once
 

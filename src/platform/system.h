@@ -1,5 +1,7 @@
 // Module, directories, locale, string resources, profile files, message boxes and the
-// launch of a command: the rest of the platform seam. Texts are in the ANSI code page.
+// launch of a command: the rest of the platform seam. Texts are in the core's code page:
+// the system's ANSI code page, or UTF-8 once the installer's name table set it so
+// (AnsiCodePage() == Utf8CodePage); buffer sizes count characters of the system's calls.
 #pragma once
 
 #include <cstddef>
@@ -11,13 +13,11 @@
 
 namespace lzsfx::platform {
 
-// Whether this system's stub writes the UTF-8 names of an installer's name table
-// (archive/name_table.h). A stub that cannot writes the catalog's classic names, as an
-// older stub does; the stub's string 3 (common/stub_layout.h) tells the builder.
-inline constexpr bool WritesNameTable = LZSFX_WRITES_NAME_TABLE != 0;
+// The announced features (InstallerFeature bits) that the stub honours: its string 3.
+inline constexpr std::uint32_t ReadableFeatures = *ParseFeatureFlags(LZSFX_READABLE_FEATURES);
 
-// The announced features (InstallerFeature bits) that this system's stub honours.
-inline constexpr std::uint32_t ReadableFeatures = FeatureIntegrityRecord | (WritesNameTable ? FeatureUnicodeNames : 0);
+// Whether the stub writes the UTF-8 names of an installer's name table (archive/name_table.h).
+inline constexpr bool WritesNameTable = (ReadableFeatures & FeatureUnicodeNames) != 0;
 
 // Reads the locale settings once: the decimal separator of the system's default locale
 // and the ANSI code page, stored with SetDecimalSeparator and SetAnsiCodePage.
@@ -102,7 +102,8 @@ bool WriteStandardOutput(std::string_view text);
 // refused. Windows leaves this to the folder's access rules: false.
 bool OthersMayChangeFolder(std::string_view folder);
 
-// WinExec(commandLine, SW_SHOWNORMAL): starts the command without waiting for it.
+// Starts the command without waiting for it, its window shown normally (as WinExec(commandLine,
+// SW_SHOWNORMAL) does; CreateProcessW, which takes a command line in any script).
 // True when it was started.
 bool LaunchCommand(std::string_view commandLine);
 

@@ -8,6 +8,7 @@
 #include "common/text.h"
 
 #include "common/extraction_state.h"
+#include "platform/win32/win32_text.h"
 #include "window/progress_window.h"
 #include "progress/progress_bar.h"
 #include "progress/progress_report.h"
@@ -131,7 +132,8 @@ class LabelMeasure final : public TextMeasure {
 
   int TextWidth(std::string_view text) override {
     SIZE extent{};
-    GetTextExtentPoint32A(dc_, text.data(), static_cast<int>(text.size()), &extent);
+    const platform::WideText wide(text);
+    GetTextExtentPoint32W(dc_, wide.text, lstrlenW(wide.text), &extent);
     return extent.cx;
   }
 
@@ -159,7 +161,10 @@ class Win32ProgressDialog final : public ProgressDialog {
     return buffer;
   }
 
-  void SetItemText(int item, std::string_view text) override { SetDlgItemTextA(window_, item, Text(text).c_str()); }
+  // The path of a name in any script reaches the label whole (platform/win32/win32_text.h).
+  void SetItemText(int item, std::string_view text) override {
+    SetDlgItemTextW(window_, item, platform::WideText(text).text);
+  }
 
   std::int32_t ItemInt(int item) override {
     return static_cast<std::int32_t>(GetDlgItemInt(window_, item, nullptr, TRUE));

@@ -48,8 +48,7 @@ TEST(PlatformSystemTest, StringsOneToThreeAreTheBuildersSlots) {
   EXPECT_EQ(LoadStringResource(1, 5), "0000");
   EXPECT_EQ(LoadStringResource(1, 0), "");
   EXPECT_EQ(LoadStringResource(2, 255), "00000000");
-  // String 3, what the stub honours: the Windows stub has none yet (the record alone).
-  EXPECT_EQ(LoadStringResource(3, 255), WritesNameTable ? std::string(FeatureFlagsText(ReadableFeatures).data()) : "");
+  EXPECT_EQ(LoadStringResource(3, 255), LZSFX_READABLE_FEATURES) << "what the stub honours";
   EXPECT_EQ(LoadStringResource(4, 255), "") << "no such string";
 }
 

@@ -28,6 +28,12 @@ namespace {
 constexpr int BoxWaitSteps = 600;  // of 50 ms each
 constexpr DWORD BoxWaitStep = 50;  // ms
 
+std::string Utf8(const wchar_t* text) {
+  char buffer[4096] = {};
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, buffer, sizeof buffer, nullptr, nullptr);
+  return buffer;
+}
+
 void WriteAtomically(const std::string& path, const std::string& text) {
   const std::string part = path + ".part";
   FILE* file = std::fopen(part.c_str(), "wb");
@@ -65,12 +71,15 @@ std::string DescribeHold(std::string folder) {
 
 // Writes the command line and a description of each file to out.
 void Record(const char* out, int fileCount, char** files) {
-  char self[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, self, sizeof self);
-  std::string directory(self);
-  directory.erase(directory.rfind('\\') + 1);
-  SetCurrentDirectoryA(directory.c_str());
-  std::string text = std::string(GetCommandLineA()) + "\n";
+  // Wide, so that a probe started under a name or in a folder of any script finds itself
+  // and records its command line whole (in UTF-8).
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring wideDirectory(self);
+  wideDirectory.erase(wideDirectory.rfind(L'\\') + 1);
+  SetCurrentDirectoryW(wideDirectory.c_str());
+  const std::string directory = Utf8(wideDirectory.c_str());
+  std::string text = Utf8(GetCommandLineW()) + "\n";
   for (int i = 0; i < fileCount; ++i)
     text += (std::string(files[i]) == "!" ? DescribeHold(directory) : DescribeFile(files[i])) + "\n";
   WriteAtomically(out, text);

@@ -2,7 +2,6 @@
 // string table, with the same ids and the same buffer rule as LoadStringA, and a slot in
 // which the builder writes the installer's own texts.
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -21,8 +20,7 @@ extern "C" __attribute__((section(".lzsfx_features"), used))
 const char lzsfx_feature_flags_slot[] = LZSFX_FEATURE_FLAGS_PLACEHOLDER;
 // String 3, what this stub honours of an announcement; read by the builder alone.
 extern "C" __attribute__((section(".lzsfx_reads"), used))
-const std::array<char, lzsfx::FeatureFlagsDigits + 1> lzsfx_readable_features =
-    lzsfx::FeatureFlagsText(lzsfx::platform::ReadableFeatures);
+const char lzsfx_readable_features[] = LZSFX_READABLE_FEATURES;
 
 // The installer's texts (lzsfx create --language, --texts), which replace the compiled-in
 // ones, in the records of common/stub_layout.h. The bare stub's slot is all zeros. The
@@ -65,7 +63,7 @@ std::optional<std::string> InstallerText(unsigned id) {
 std::optional<std::string> CompiledInString(unsigned id) {
   if (id == ArchiveOffsetResource) return SlotText(lzsfx_archive_offset_slot);
   if (id == FeatureFlagsResource) return SlotText(lzsfx_feature_flags_slot);
-  if (id == ReadableFeaturesResource) return std::string(lzsfx_readable_features.data());
+  if (id == ReadableFeaturesResource) return SlotText(lzsfx_readable_features);
   if (std::optional<std::string> text = InstallerText(id)) return text;
   for (const RuntimeTextEntry& entry : AllRuntimeTexts) {
     if (static_cast<unsigned>(entry.id) == id) return std::string(ConvertedRuntimeText(entry.id));

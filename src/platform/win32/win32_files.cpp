@@ -5,12 +5,14 @@
 // planted link leads to is never opened, created, re-dated or given attributes. Wine shows
 // a POSIX link to a file as that file, and opens, re-attributes and deletes the file it
 // leads to even through FILE_FLAG_OPEN_REPARSE_POINT; where the system tells the path an
-// open file resolves to (GetFinalPathNameByHandleA), a name below the root that resolves
-// elsewhere counts as a link too.
+// open file resolves to (GetFinalPathNameByHandleW), a name below the root that resolves
+// elsewhere counts as a link too. Paths reach the system through the wide calls
+// (win32_text.h).
 #include <windows.h>
 
 #include "common/text.h"
 #include "platform/files.h"
+#include "platform/win32/win32_text.h"
 
 namespace lzsfx::platform {
 namespace {
@@ -22,15 +24,15 @@ HANDLE WriteRootFolder = nullptr;  // held while it is the root; null when none 
 // cleanup removes them newest first, each let go just before.
 Text HeldFolders;
 
-// GetFinalPathNameByHandleA, looked up at run time: systems older than Vista have none.
-using FinalPathGetter = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
+// GetFinalPathNameByHandleW, looked up at run time: systems older than Vista have none.
+using FinalPathGetter = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
 FinalPathGetter GetFinalPath = nullptr;
 
 HANDLE ToHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
 FileHandle FromHandle(HANDLE handle) { return reinterpret_cast<FileHandle>(handle); }
 
-bool IsReparsePoint(const Text& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+bool IsReparsePoint(std::string_view path) {
+  const DWORD attributes = GetFileAttributesW(WideText(path).text);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
@@ -40,15 +42,15 @@ enum class Resolution { Missing, Resolved, Unknown };
 // Unknown when the system cannot tell. The name itself is opened where `flags` holds
 // FILE_FLAG_OPEN_REPARSE_POINT.
 HANDLE OpenName(const Text& path, DWORD access, DWORD share, DWORD flags) {
-  return CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+  return CreateFileW(WideText(path).text, access, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
 }
 
 Resolution FinalPath(HANDLE file, Text& resolved) {
   if (file == INVALID_HANDLE_VALUE) return Resolution::Missing;
-  char buffer[MAX_PATH * 4];
-  const DWORD length = GetFinalPath ? GetFinalPath(file, buffer, sizeof buffer, 0) : 0;
-  if (length == 0 || length >= sizeof buffer) return Resolution::Unknown;
-  resolved = Text(std::string_view(buffer, length));
+  wchar_t buffer[MAX_PATH * 4];
+  const DWORD length = GetFinalPath ? GetFinalPath(file, buffer, MAX_PATH * 4, 0) : 0;
+  if (length == 0 || length >= MAX_PATH * 4) return Resolution::Unknown;
+  resolved = CoreText(buffer, static_cast<int>(length));
   return Resolution::Resolved;
 }
 
@@ -69,7 +71,7 @@ bool ResolvesElsewhere(const Text& path) {
   Text expected = WriteRootFinalPath;
   expected += std::string_view(path).substr(WriteRoot.size() - 1);
   while (expected.size() > WriteRootFinalPath.size() && expected.back() == '\\') expected.pop_back();
-  return lstrcmpiA(resolved.c_str(), expected.c_str()) != 0;
+  return lstrcmpiW(WideText(resolved).text, WideText(expected).text) != 0;
 }
 
 enum class Placement { OutsideRoot, Refused, Found };
@@ -97,7 +99,7 @@ bool MayChangeInPlace(const Text& path) {
 }
 
 FileHandle Open(const Text& path, DWORD access, DWORD share, DWORD disposition, DWORD flags = 0) {
-  return FromHandle(CreateFileA(path.c_str(), access, share, nullptr, disposition,
+  return FromHandle(CreateFileW(WideText(path).text, access, share, nullptr, disposition,
                                 FILE_ATTRIBUTE_NORMAL | flags, nullptr));
 }
 
@@ -172,11 +174,11 @@ std::int64_t FileSize(FileHandle file) {
   return size.QuadPart;
 }
 
-std::uint32_t GetAttributes(std::string_view path) { return GetFileAttributesA(Text(path).c_str()); }
+std::uint32_t GetAttributes(std::string_view path) { return GetFileAttributesW(WideText(path).text); }
 
 bool SetAttributes(std::string_view path, std::uint32_t attributes) {
   const Text text(path);
-  return MayChangeInPlace(text) && SetFileAttributesA(text.c_str(), attributes);
+  return MayChangeInPlace(text) && SetFileAttributesW(WideText(text).text, attributes);
 }
 
 HANDLE HoldFolder(const Text& path, DWORD flags) {
@@ -195,7 +197,7 @@ void ReleaseNewestFolder() {
 
 bool NewDirectory(std::string_view path) {
   const Text text(path);
-  if (PlaceOf(text) == Placement::Refused || !CreateDirectoryA(text.c_str(), nullptr)) return false;
+  if (PlaceOf(text) == Placement::Refused || !CreateDirectoryW(WideText(text).text, nullptr)) return false;
   const HANDLE held = HoldFolder(text, FILE_FLAG_OPEN_REPARSE_POINT);
   HeldFolders.append(std::string_view(reinterpret_cast<const char*>(&held), sizeof held));
   return true;
@@ -207,19 +209,19 @@ bool RemoveFile(std::string_view path) {
   const Text text(path);
   const Placement place = PlaceOf(text);
   if (place == Placement::Refused || (place == Placement::Found && ResolvesElsewhere(text))) return false;
-  return DeleteFileA(text.c_str());
+  return DeleteFileW(WideText(text).text);
 }
 
 // A reparse point in the folder's place is removed itself, never what it leads to.
 bool RemoveEmptyDirectory(std::string_view path) {
   const Text text(path);
   ReleaseNewestFolder();
-  return PlaceOf(text) != Placement::Refused && RemoveDirectoryA(text.c_str());
+  return PlaceOf(text) != Placement::Refused && RemoveDirectoryW(WideText(text).text);
 }
 
 bool FileExists(std::string_view path) {
-  WIN32_FIND_DATAA found;
-  const HANDLE search = FindFirstFileA(Text(path).c_str(), &found);
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(WideText(path).text, &found);
   if (search == INVALID_HANDLE_VALUE) return false;
   FindClose(search);
   return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -238,10 +240,10 @@ bool SetWriteRoot(std::string_view directory) {
   WriteRoot = root;
   WriteRootFinalPath = Text();
   if (WriteRoot.empty()) return true;
-  const DWORD attributes = GetFileAttributesA(WriteRoot.c_str());
+  const DWORD attributes = GetFileAttributesW(WideText(WriteRoot).text);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
   if (const HMODULE kernel = GetModuleHandleA("kernel32.dll")) {
-    GetFinalPath = reinterpret_cast<FinalPathGetter>(reinterpret_cast<void (*)()>(GetProcAddress(kernel, "GetFinalPathNameByHandleA")));
+    GetFinalPath = reinterpret_cast<FinalPathGetter>(reinterpret_cast<void (*)()>(GetProcAddress(kernel, "GetFinalPathNameByHandleW")));
   }
   const HANDLE folder = HoldFolder(WriteRoot, 0);
   if (folder == INVALID_HANDLE_VALUE) return false;

@@ -1,6 +1,7 @@
-// Module, directories, locale, resources, profile files, message boxes and WinExec over
+// Module, directories, locale, resources, profile files, message boxes and the launch over
 // the Win32 API. Every text comes through a fixed buffer whose size is part of the
-// behaviour; nothing is read past what the call reports it wrote.
+// behaviour; nothing is read past what the call reports it wrote. Texts cross through the
+// wide calls, converted at this boundary (win32_text.h); a buffer size counts UTF-16 units.
 #include <windows.h>
 
 #include <algorithm>
@@ -8,29 +9,49 @@
 #include "common/code_page.h"
 #include "common/number_text.h"
 #include "platform/system.h"
+#include "platform/win32/win32_text.h"
 
 namespace lzsfx::platform {
 namespace {
 
 constexpr DWORD DirectoryBufferSize = 260;  // bytes, MAX_PATH
 constexpr int LocaleBufferSize = 8;         // bytes; a decimal separator has at most 3 characters
-constexpr UINT WinExecFailureLimit = 31;    // WinExec results up to this value are errors
 
 // A directory getter's text: the getter reports the length without the terminating zero,
 // or the size it would need when the buffer is too small, or 0 on failure. Neither of the
 // last two leaves a usable text, so both give an empty one.
 template <class Getter>
 Text DirectoryText(Getter getter) {
-  char buffer[DirectoryBufferSize];
+  wchar_t buffer[DirectoryBufferSize];
   const DWORD length = getter(buffer);
   if (length == 0 || length >= DirectoryBufferSize) return {};
-  return Text(std::string_view(buffer, length));
+  return CoreText(buffer, static_cast<int>(length));
 }
 
 // The text in a buffer that a call has filled, up to its terminating zero or the
 // buffer's end, whichever comes first.
-Text TerminatedText(const char* buffer, std::size_t limit) {
-  return Text(std::string_view(buffer, static_cast<std::size_t>(std::find(buffer, buffer + limit, '\0') - buffer)));
+Text TerminatedText(const wchar_t* buffer, std::size_t limit) {
+  return CoreText(buffer, static_cast<int>(std::find(buffer, buffer + limit, L'\0') - buffer));
+}
+
+// A wide buffer of count units, freed when it ends.
+struct WideBuffer {
+  explicit WideBuffer(std::size_t count) : text(new wchar_t[count]()) {}
+  ~WideBuffer() { delete[] text; }
+  WideBuffer(const WideBuffer&) = delete;
+  WideBuffer& operator=(const WideBuffer&) = delete;
+  wchar_t* text;
+};
+
+// CreateProcessW with the window shown as WinExec would; the caller closes the handles.
+bool StartProcess(std::string_view commandLine, PROCESS_INFORMATION& process) {
+  WideText mutableLine(commandLine);  // CreateProcessW may write into the command line
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWNORMAL;
+  return mutableLine.text[0] != L'\0' &&
+         CreateProcessW(nullptr, mutableLine.text, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
 }
 
 }  // namespace
@@ -44,16 +65,16 @@ void InitializeLocale() {
 
 Text ProgramPath(std::size_t bufferSize) {
   if (bufferSize == 0) return {};
-  Text buffer(bufferSize, '\0');
-  const DWORD length = GetModuleFileNameA(GetModuleHandleA(nullptr), buffer.data(), static_cast<DWORD>(bufferSize));
+  const WideBuffer buffer(bufferSize);
+  const DWORD length = GetModuleFileNameW(GetModuleHandleA(nullptr), buffer.text, static_cast<DWORD>(bufferSize));
   // A truncated result fills the whole buffer: a cut path could name another installer,
   // so a path that does not fit gives nothing.
   if (length == 0 || length >= bufferSize) return {};
-  return TerminatedText(buffer.data(), length);
+  return TerminatedText(buffer.text, length);
 }
 
 Text TempDirectory() {
-  return DirectoryText([](char* buffer) { return GetTempPathA(DirectoryBufferSize, buffer); });
+  return DirectoryText([](wchar_t* buffer) { return GetTempPathW(DirectoryBufferSize, buffer); });
 }
 
 bool TempDirectoryIsRunFolder() { return false; }
@@ -65,33 +86,33 @@ void ShowFilesKeptIn(std::string_view) {}
 Text UserVisiblePath(std::string_view path) { return Text(path); }
 
 Text WindowsDirectory() {
-  return DirectoryText([](char* buffer) { return GetWindowsDirectoryA(buffer, DirectoryBufferSize); });
+  return DirectoryText([](wchar_t* buffer) { return GetWindowsDirectoryW(buffer, DirectoryBufferSize); });
 }
 
 Text SystemDirectory() {
-  return DirectoryText([](char* buffer) { return GetSystemDirectoryA(buffer, DirectoryBufferSize); });
+  return DirectoryText([](wchar_t* buffer) { return GetSystemDirectoryW(buffer, DirectoryBufferSize); });
 }
 
 Text LoadStringResource(unsigned id, std::size_t bufferSize) {
-  // A buffer size of 0 would make LoadStringA hand out a pointer into the resource instead.
+  // A buffer size of 0 would make LoadStringW hand out a pointer into the resource instead.
   if (bufferSize == 0) return {};
-  Text buffer(bufferSize, '\0');
-  const int length = LoadStringA(GetModuleHandleA(nullptr), id, buffer.data(), static_cast<int>(bufferSize));
-  return TerminatedText(buffer.data(), std::clamp<std::size_t>(length, 0, bufferSize - 1));
+  const WideBuffer buffer(bufferSize);
+  const int length = LoadStringW(GetModuleHandleA(nullptr), id, buffer.text, static_cast<int>(bufferSize));
+  return TerminatedText(buffer.text, std::clamp<std::size_t>(length, 0, bufferSize - 1));
 }
 
 Text ReadProfileString(std::string_view section, std::string_view key,
                               std::string_view defaultValue, std::string_view file,
                               std::size_t bufferSize) {
   if (bufferSize == 0) return {};
-  Text buffer(bufferSize, '\0');
-  const DWORD length = GetPrivateProfileStringA(Text(section).c_str(), Text(key).c_str(), Text(defaultValue).c_str(),
-                                                buffer.data(), static_cast<DWORD>(bufferSize), Text(file).c_str());
-  return TerminatedText(buffer.data(), std::min<std::size_t>(length, bufferSize - 1));
+  const WideBuffer buffer(bufferSize);
+  const DWORD length = GetPrivateProfileStringW(WideText(section).text, WideText(key).text, WideText(defaultValue).text,
+                                                buffer.text, static_cast<DWORD>(bufferSize), WideText(file).text);
+  return TerminatedText(buffer.text, std::min<std::size_t>(length, bufferSize - 1));
 }
 
 int ShowMessageBox(std::string_view text, std::string_view caption, unsigned style) {
-  return MessageBoxA(nullptr, Text(text).c_str(), Text(caption).c_str(), style);
+  return MessageBoxW(nullptr, WideText(text).text, WideText(caption).text, style);
 }
 
 std::string_view ProgramCommandLine() { return GetCommandLineA(); }
@@ -111,19 +132,16 @@ bool WriteStandardOutput(std::string_view text) {
 bool OthersMayChangeFolder(std::string_view) { return false; }
 
 bool LaunchCommand(std::string_view commandLine) {
-  return WinExec(Text(commandLine).c_str(), SW_SHOWNORMAL) > WinExecFailureLimit;
+  PROCESS_INFORMATION process{};
+  if (!StartProcess(commandLine, process)) return false;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
 }
 
 bool LaunchAndWait(std::string_view commandLine, std::uint32_t& exitCode) {
-  Text mutableLine(commandLine);  // CreateProcessA may write into the command line
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_SHOWNORMAL;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-    return false;
-  }
+  if (!StartProcess(commandLine, process)) return false;
   CloseHandle(process.hThread);
   DWORD code = 0;
   const bool ended = WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
