@@ -32,6 +32,13 @@ endif()
 add_library(lzsfx_stub_flags INTERFACE)
 target_compile_options(lzsfx_stub_flags INTERFACE -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
                        -fno-unwind-tables -fno-threadsafe-statics -ffunction-sections -fdata-sections)
+# On Windows, data is aligned as the ABI asks and no further: the compiler would otherwise
+# give every array of 32 bytes or more a 32-byte boundary, for vector loads the stub never
+# makes.
+if(WIN32)
+  target_compile_options(lzsfx_stub_flags INTERFACE -malign-data=abi)
+  target_link_options(lzsfx_stub_flags INTERFACE -malign-data=abi)
+endif()
 
 # The Linux stub is built against musl, a C library made for static linking: glibc brings
 # its start-up, locale, stdio and dynamic loading code into any static program (some
@@ -119,6 +126,17 @@ function(lzsfx_stub_program name)
     set(entry ${c_prefix}StubStartup)
     target_link_libraries(${name} PRIVATE lzsfx_stub_resources)
     target_link_options(${name} PRIVATE -nostartfiles -Wl,--entry=${entry})
+    # The stub's own section layout (src/stub/windows_stub.ld.in): the import tables in the
+    # read-only data.
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+      set(STUB_POINTER LONG)
+    else()
+      set(STUB_POINTER QUAD)
+    endif()
+    set(layout ${CMAKE_BINARY_DIR}/src/stub/windows_stub.ld)
+    configure_file(${PROJECT_SOURCE_DIR}/src/stub/windows_stub.ld.in ${layout} @ONLY)
+    target_link_options(${name} PRIVATE -Wl,--default-script=${layout})
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${layout})
     # The linker (binutils 2.40) crashes while it builds the base relocations when the
     # link-time optimised code calls C library functions that were loaded only after the
     # optimisation (the compiler's built-in string functions, the exit path). Naming them

@@ -15,21 +15,7 @@ constexpr std::size_t VersionOffset = 8;
 constexpr std::size_t CountOffset = 12;
 constexpr std::size_t CatalogCrcOffset = 16;
 constexpr std::size_t TolerableMagicDamage = 2;  // bytes of the magic that may differ in a damaged record
-constexpr std::uint32_t ReadChunk = 1024;        // bytes per read while a CRC is taken over the file
 constexpr int SizeBits = 31;                     // value bits of a stored size
-
-// The CRC of the bytes from..to - 1 of the file; false when they cannot all be read.
-bool CrcOfFileBytes(CatalogSource& source, std::int64_t from, std::int64_t to, std::uint32_t& crc) {
-  std::uint8_t buffer[ReadChunk];
-  crc = Crc32OfNothing;
-  for (std::int64_t position = from; position < to;) {
-    const auto count = static_cast<std::uint32_t>(std::min<std::int64_t>(ReadChunk, to - position));
-    if (!ReadAt(source, position, buffer, count)) return false;
-    crc = UpdateCrc32(crc, std::span(buffer, count));
-    position += count;
-  }
-  return true;
-}
 
 enum class MagicMatch { None, Exact, Damaged };
 
@@ -53,13 +39,8 @@ bool IsSoundRecord(CatalogSource& source, std::int64_t position, std::int32_t en
   }
   const std::int64_t crcPosition =
       position + static_cast<std::int64_t>(IntegrityRecordSize(static_cast<std::size_t>(entryCount)) - IntegrityRecordCrcSize);
-  std::uint32_t actual = 0;
-  std::uint8_t stored[IntegrityRecordCrcSize];
-  if (!CrcOfFileBytes(source, position, crcPosition, actual) || !ReadAt(source, crcPosition, stored, sizeof stored)) {
-    return false;
-  }
   catalogCrc = LoadLittleEndian(header + CatalogCrcOffset);
-  return LoadLittleEndian(stored) == actual;
+  return RecordCrcMatches(source, position, crcPosition);
 }
 
 }  // namespace

@@ -16,20 +16,6 @@ namespace {
 constexpr std::size_t VersionOffset = 8;
 constexpr std::size_t CountOffset = 12;
 constexpr std::size_t LengthOffset = 16;
-constexpr std::uint32_t ReadChunk = 512;  // bytes per read while the table is taken in
-
-// Hands the bytes from..to - 1 of the file to take, a chunk at a time; false when they
-// cannot all be read or take says stop.
-template <class Take>
-bool ForEachChunk(CatalogSource& source, std::int64_t from, std::int64_t to, Take take) {
-  std::uint8_t buffer[ReadChunk];
-  for (std::int64_t position = from; position < to;) {
-    const auto count = static_cast<std::uint32_t>(std::min<std::int64_t>(ReadChunk, to - position));
-    if (!ReadAt(source, position, buffer, count) || !take(std::span<const std::uint8_t>(buffer, count))) return false;
-    position += count;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -65,24 +51,17 @@ NameTableStatus ReadNameTable(CatalogSource& source, std::int64_t position, std:
   }
   // Hostile input: the count must be the catalog's, and the names must lie in the file,
   // before anything is read or kept from them.
-  const std::uint32_t length = LoadLittleEndian(header + LengthOffset);
   const std::int64_t namesStart = position + static_cast<std::int64_t>(NameTableHeaderSize);
-  const std::int64_t crcPosition = namesStart + length;
-  std::uint8_t stored[NameTableCrcSize];
-  std::uint32_t crc = Crc32(std::span<const std::uint8_t>(header, sizeof header));
+  const std::int64_t crcPosition = namesStart + LoadLittleEndian(header + LengthOffset);
   if (LoadLittleEndian(header + VersionOffset) != NameTableVersion ||
       LoadLittleEndian(header + CountOffset) != static_cast<std::uint32_t>(entryCount) || entryCount < 0 ||
-      !ForEachChunk(source, namesStart, crcPosition, [&](std::span<const std::uint8_t> bytes) {
-        crc = UpdateCrc32(crc, bytes);
-        return true;
-      }) ||
-      !ReadAt(source, crcPosition, stored, sizeof stored) || LoadLittleEndian(stored) != crc) {
+      !RecordCrcMatches(source, position, crcPosition)) {
     return NameTableStatus::Damaged;
   }
   // Sound: each name up to its NUL, exactly entryCount of them filling the length.
   std::int32_t index = 0;
   Text name;
-  const bool read = ForEachChunk(source, namesStart, crcPosition, [&](std::span<const std::uint8_t> bytes) {
+  const bool read = ForEachFileChunk(source, namesStart, crcPosition, [&](std::span<const std::uint8_t> bytes) {
     for (const std::uint8_t byte : bytes) {
       if (byte != 0) {
         name += static_cast<char>(byte);

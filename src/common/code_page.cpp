@@ -74,7 +74,7 @@ std::optional<char32_t> NextCodePoint(std::string_view utf8, std::size_t& pos) {
     c = (c << 6) | (next & 0x3F);
     ++pos;
   }
-  constexpr char32_t smallest[] = {0, 0x80, 0x800, 0x10000};
+  static constexpr char32_t smallest[] = {0, 0x80, 0x800, 0x10000};
   if (c < smallest[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
   return c;
 }

@@ -1,7 +1,6 @@
 #include "common/number_text.h"
 
 #include <cassert>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -242,10 +241,24 @@ char DecimalSeparator() { return decimalSeparator != 0 ? decimalSeparator : '.';
 
 void SetDecimalSeparator(char separator) { decimalSeparator = separator; }
 
+std::size_t WriteDecimal(std::int32_t value, char (&out)[MaxDecimalLength]) {
+  // A plain loop: the stub has no use for the C++ library's table-driven conversion.
+  std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  char digits[MaxDecimalLength];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  std::size_t size = 0;
+  if (value < 0) out[size++] = '-';
+  while (count > 0) out[size++] = digits[--count];
+  return size;
+}
+
 Text FormatDecimal(std::int32_t value) {
-  char buffer[16];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return Text(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+  char buffer[MaxDecimalLength];
+  return Text(std::string_view(buffer, WriteDecimal(value, buffer)));
 }
 
 std::optional<std::int32_t> ParseInteger(std::string_view text) {

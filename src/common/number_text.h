@@ -3,6 +3,7 @@
 // default locale, which the platform reads once at start-up (SetDecimalSeparator).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -13,6 +14,10 @@ namespace lzsfx {
 
 // Decimal digits without leading zeros, '-' before negative values.
 Text FormatDecimal(std::int32_t value);
+
+// The same text written to out, for callers that must not allocate; gives its length.
+inline constexpr std::size_t MaxDecimalLength = sizeof "-2147483648" - 1;
+std::size_t WriteDecimal(std::int32_t value, char (&out)[MaxDecimalLength]);
 
 // An optional '+' or '-' and one or more decimal digits, nothing before or after, in the
 // 32-bit signed range; empty for anything else. The integer texts of the system and of

@@ -50,6 +50,11 @@ std::int32_t SumCompressedSizes(std::int32_t count) {
   return static_cast<std::int32_t>(total);
 }
 
+// Ends the run: the installer named is damaged, for the reason given.
+[[noreturn]] void ReportDamagedArchive(std::string_view reason) {
+  ReportDamagedInstaller(Text("The installer ") + platform::UserVisiblePath(State.ArchivePath) + " is damaged: " + reason);
+}
+
 // A damaged installer is refused before anything is written: a record that is there must be
 // sound and match the catalog. Sets State.IntegrityRecordAt when there is one to check the
 // entries against.
@@ -75,7 +80,7 @@ void CheckInstallerIntegrity(std::int32_t count) {
     case IntegrityStatus::DamagedRecord:
     case IntegrityStatus::DamagedCatalog:
     case IntegrityStatus::Missing:
-      ReportDamagedInstaller(Text("The installer ") + platform::UserVisiblePath(State.ArchivePath) + " is damaged: " + DescribeIntegrityStatus(record.Status));
+      ReportDamagedArchive(DescribeIntegrityStatus(record.Status));
   }
 }
 
@@ -83,15 +88,14 @@ void CheckInstallerIntegrity(std::int32_t count) {
 // must follow the sound integrity record; an installer without it is damaged.
 void TakeNamesFromTable(std::int32_t count) {
   NameTableStatus status = NameTableStatus::Absent;
-  if (State.IntegrityRecordAt >= 0) {
+  if (State.IntegrityRecordAt != 0) {  // a record never starts the file
     FileCatalogSource source(State.ArchiveHandle);
     const IntegrityRecord record{IntegrityStatus::Valid, State.IntegrityRecordAt, count};
     status = ReadNameTable(source, NameTablePosition(record), count,
                            [](std::int32_t index, std::string_view name) { EntryTableSetName(index, name); });
   }
   if (status != NameTableStatus::Valid) {
-    Raise<Exception>(Text("The installer ") + platform::UserVisiblePath(State.ArchivePath) + " is damaged: " +
-                     (status == NameTableStatus::Absent ? "its name table is missing" : DescribeNameTableStatus(status)));
+    ReportDamagedArchive(status == NameTableStatus::Absent ? "its name table is missing" : DescribeNameTableStatus(status));
   }
 }
 

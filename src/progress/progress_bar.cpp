@@ -1,7 +1,9 @@
 #include "progress/progress_bar.h"
 
-#include <charconv>
+#include <algorithm>
 #include <cmath>
+
+#include "common/number_text.h"
 
 namespace lzsfx {
 namespace {
@@ -12,10 +14,10 @@ constexpr long double OnePercent = 0.01L;
 }  // namespace
 
 PercentText::PercentText(std::int32_t percentage) {
-  char* end = std::to_chars(bytes_, bytes_ + sizeof bytes_ - 2, percentage).ptr;
-  *end++ = '%';
-  *end = '\0';
-  size_ = static_cast<std::size_t>(end - bytes_);
+  char digits[MaxDecimalLength];
+  size_ = WriteDecimal(percentage, digits);
+  std::copy(digits, digits + size_, bytes_);
+  bytes_[size_++] = '%';
 }
 
 std::int32_t FilledWidth(std::int32_t percentage, std::int32_t width) {

@@ -133,7 +133,7 @@ class LabelMeasure final : public TextMeasure {
   int TextWidth(std::string_view text) override {
     SIZE extent{};
     const platform::WideText wide(text);
-    GetTextExtentPoint32W(dc_, wide.text, lstrlenW(wide.text), &extent);
+    GetTextExtentPoint32W(dc_, wide.text, wide.length, &extent);
     return extent.cx;
   }
 

@@ -50,7 +50,7 @@ Resolution FinalPath(HANDLE file, Text& resolved) {
   wchar_t buffer[MAX_PATH * 4];
   const DWORD length = GetFinalPath ? GetFinalPath(file, buffer, MAX_PATH * 4, 0) : 0;
   if (length == 0 || length >= MAX_PATH * 4) return Resolution::Unknown;
-  resolved = CoreText(buffer, static_cast<int>(length));
+  resolved = CoreText(buffer, length);
   return Resolution::Resolved;
 }
 

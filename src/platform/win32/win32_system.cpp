@@ -20,18 +20,11 @@ constexpr int LocaleBufferSize = 8;         // bytes; a decimal separator has at
 // A directory getter's text: the getter reports the length without the terminating zero,
 // or the size it would need when the buffer is too small, or 0 on failure. Neither of the
 // last two leaves a usable text, so both give an empty one.
-template <class Getter>
-Text DirectoryText(Getter getter) {
+Text DirectoryText(UINT (*getter)(wchar_t* buffer)) {
   wchar_t buffer[DirectoryBufferSize];
-  const DWORD length = getter(buffer);
+  const UINT length = getter(buffer);
   if (length == 0 || length >= DirectoryBufferSize) return {};
-  return CoreText(buffer, static_cast<int>(length));
-}
-
-// The text in a buffer that a call has filled, up to its terminating zero or the
-// buffer's end, whichever comes first.
-Text TerminatedText(const wchar_t* buffer, std::size_t limit) {
-  return CoreText(buffer, static_cast<int>(std::find(buffer, buffer + limit, L'\0') - buffer));
+  return CoreText(buffer, length);
 }
 
 // A wide buffer of count units, freed when it ends.
@@ -70,11 +63,11 @@ Text ProgramPath(std::size_t bufferSize) {
   // A truncated result fills the whole buffer: a cut path could name another installer,
   // so a path that does not fit gives nothing.
   if (length == 0 || length >= bufferSize) return {};
-  return TerminatedText(buffer.text, length);
+  return CoreText(buffer.text, length);
 }
 
 Text TempDirectory() {
-  return DirectoryText([](wchar_t* buffer) { return GetTempPathW(DirectoryBufferSize, buffer); });
+  return DirectoryText([](wchar_t* buffer) -> UINT { return GetTempPathW(DirectoryBufferSize, buffer); });
 }
 
 bool TempDirectoryIsRunFolder() { return false; }
@@ -98,7 +91,7 @@ Text LoadStringResource(unsigned id, std::size_t bufferSize) {
   if (bufferSize == 0) return {};
   const WideBuffer buffer(bufferSize);
   const int length = LoadStringW(GetModuleHandleA(nullptr), id, buffer.text, static_cast<int>(bufferSize));
-  return TerminatedText(buffer.text, std::clamp<std::size_t>(length, 0, bufferSize - 1));
+  return CoreText(buffer.text, std::clamp<std::size_t>(length, 0, bufferSize - 1));
 }
 
 Text ReadProfileString(std::string_view section, std::string_view key,
@@ -108,7 +101,7 @@ Text ReadProfileString(std::string_view section, std::string_view key,
   const WideBuffer buffer(bufferSize);
   const DWORD length = GetPrivateProfileStringW(WideText(section).text, WideText(key).text, WideText(defaultValue).text,
                                                 buffer.text, static_cast<DWORD>(bufferSize), WideText(file).text);
-  return TerminatedText(buffer.text, std::min<std::size_t>(length, bufferSize - 1));
+  return CoreText(buffer.text, std::min<std::size_t>(length, bufferSize - 1));
 }
 
 int ShowMessageBox(std::string_view text, std::string_view caption, unsigned style) {

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <string_view>
 
 #include "common/text.h"
@@ -19,10 +20,12 @@ namespace lzsfx::platform {
 struct WideText {
   static constexpr int Capacity = 1024;  // UTF-16 units, the NUL included
   explicit WideText(std::string_view text);
+  int length;  // UTF-16 units before the NUL
   wchar_t text[Capacity];
 };
 
-// A wide text (length units, or up to its NUL when length is -1) as a core text.
-Text CoreText(const wchar_t* wide, int length = -1);
+// The wide text in a buffer of limit units, up to its first NUL or the buffer's end, as a
+// core text; empty when it does not convert.
+Text CoreText(const wchar_t* wide, std::size_t limit);
 
 }  // namespace lzsfx::platform
