@@ -35,9 +35,11 @@ target_compile_options(lzsfx_stub_flags INTERFACE -fno-exceptions -fno-rtti -fno
 # On Windows, data is aligned as the ABI asks and no further: the compiler would otherwise
 # give every array of 32 bytes or more a 32-byte boundary, for vector loads the stub never
 # makes.
+# Built for size before speed (-Oz: shorter encodings even where they take more steps); the
+# decode loop keeps its own options (src/lzhuf).
 if(WIN32)
-  target_compile_options(lzsfx_stub_flags INTERFACE -malign-data=abi)
-  target_link_options(lzsfx_stub_flags INTERFACE -malign-data=abi)
+  target_compile_options(lzsfx_stub_flags INTERFACE -malign-data=abi $<$<CONFIG:MinSizeRel>:-Oz>)
+  target_link_options(lzsfx_stub_flags INTERFACE -malign-data=abi $<$<CONFIG:MinSizeRel>:-Oz>)
 endif()
 
 # The Linux stub is built against musl, a C library made for static linking: glibc brings
