@@ -130,6 +130,7 @@ function(lzsfx_stub_program name)
     target_link_options(${name} PRIVATE -nostartfiles -Wl,--entry=${entry})
     # The stub's own section layout (src/stub/windows_stub.ld.in): the import tables in the
     # read-only data.
+    set(STUB_POINTER_BYTES ${CMAKE_SIZEOF_VOID_P})
     if(CMAKE_SIZEOF_VOID_P EQUAL 4)
       set(STUB_POINTER LONG)
     else()

@@ -51,8 +51,9 @@ inline constexpr std::string_view OptionOnText = "1";
 // Parameters), each with a folder of the user's system: the installer's own folder, the
 // Windows folder, the system folder, the temporary folder, and <ED>, ours: the folder the
 // entries went to (the run's own with Subfolder, else <TD>). Letter case does not matter,
-// and only the first occurrence of each is expanded.
-inline constexpr std::string_view LaunchPlaceholders[] = {"<AD>", "<WD>", "<SD>", "<TD>", "<ED>"};
+// and only the first occurrence of each is expanded. (Arrays, not views: the stub then has no
+// pointers to them to relocate.)
+inline constexpr char LaunchPlaceholders[][sizeof "<AD>"] = {"<AD>", "<WD>", "<SD>", "<TD>", "<ED>"};
 
 // "false", "no", "00" and the empty text all leave an option on.
 constexpr bool IsOptionOn(std::string_view value) { return value != OptionOffText; }

@@ -13,9 +13,10 @@ constexpr unsigned char DeleteCharacter = 0x7F;
 constexpr unsigned char FirstPrintable = 0x20;
 constexpr std::string_view ForbiddenCharacters = ":<>\"?*";
 
-constexpr std::array<std::string_view, 7> FixedDeviceNames = {
+// Names in arrays of their own rather than views: no pointer to relocate in the stub.
+constexpr char FixedDeviceNames[][8] = {
     "CON", "PRN", "AUX", "NUL", "CLOCK$", "CONIN$", "CONOUT$"};
-constexpr std::array<std::string_view, 2> NumberedDeviceNames = {"COM", "LPT"};
+constexpr char NumberedDeviceNames[][4] = {"COM", "LPT"};
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 

@@ -128,14 +128,20 @@ const char* DescribeIntegrityStatus(IntegrityStatus status) {
       return "no integrity record";
     case IntegrityStatus::Valid:
       return "integrity record (CRC-32 of the catalog and of every entry)";
+    default:
+      return DescribeIntegrityDamage(status);
+  }
+}
+
+const char* DescribeIntegrityDamage(IntegrityStatus status) {
+  switch (status) {
     case IntegrityStatus::DamagedRecord:
       return "the integrity record is damaged";
     case IntegrityStatus::DamagedCatalog:
       return "the catalog does not match its CRC-32 in the integrity record";
-    case IntegrityStatus::Missing:
+    default:
       return "the integrity record it announces is missing";
   }
-  return "";
 }
 
 }  // namespace lzsfx

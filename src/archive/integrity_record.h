@@ -102,4 +102,8 @@ bool ReadEntryCrc(CatalogSource& source, const IntegrityRecord& record, std::int
 // A line for people: what status means, e.g. for `lzsfx list` and for failure messages.
 const char* DescribeIntegrityStatus(IntegrityStatus status);
 
+// The same for the statuses of a damaged installer (DamagedRecord, DamagedCatalog,
+// Missing), all that a stub ever shows.
+const char* DescribeIntegrityDamage(IntegrityStatus status);
+
 }  // namespace lzsfx

@@ -80,7 +80,7 @@ void CheckInstallerIntegrity(std::int32_t count) {
     case IntegrityStatus::DamagedRecord:
     case IntegrityStatus::DamagedCatalog:
     case IntegrityStatus::Missing:
-      ReportDamagedArchive(DescribeIntegrityStatus(record.Status));
+      ReportDamagedArchive(DescribeIntegrityDamage(record.Status));
   }
 }
 

@@ -28,7 +28,7 @@ const char* WordEnd(const char* from, const char* end, bool quoted) {
 
 // The switches that only switch something on.
 struct FlagSwitch {
-  const char* name;
+  char name[sizeof "/NOEXEC"];  // held here, not pointed to: nothing to relocate
   bool InstallerRequest::*flag;
 };
 constexpr FlagSwitch FlagSwitches[] = {

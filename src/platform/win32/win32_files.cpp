@@ -17,16 +17,26 @@
 namespace lzsfx::platform {
 namespace {
 
-Text WriteRoot;  // with its trailing '\'; empty when none is set
-Text WriteRootFinalPath;  // what the root resolves to, without a trailing '\'; empty when unknown
-HANDLE WriteRootFolder = nullptr;  // held while it is the root; null when none is
-// The folders the run made below the root, held like it (newest last, as raw handle bytes):
-// cleanup removes them newest first, each let go just before.
-Text HeldFolders;
-
 // GetFinalPathNameByHandleW, looked up at run time: systems older than Vista have none.
 using FinalPathGetter = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
-FinalPathGetter GetFinalPath = nullptr;
+
+// What the run writes below and holds.
+struct WriteRootState {
+  Text root;  // with its trailing '\'; empty when none is set
+  Text finalPath;  // what the root resolves to, without a trailing '\'; empty when unknown
+  HANDLE folder = nullptr;  // held while it is the root; null when none is
+  // The folders the run made below the root, held like it (newest last, as raw handle
+  // bytes): cleanup removes them newest first, each let go just before.
+  Text heldFolders;
+  FinalPathGetter getFinalPath = nullptr;
+};
+
+// Reached through one call rather than by name: each use is then a short offset from it,
+// not an address of its own for the loader to relocate.
+[[gnu::noinline]] WriteRootState& Root() {
+  static WriteRootState state;
+  return state;
+}
 
 HANDLE ToHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
 FileHandle FromHandle(HANDLE handle) { return reinterpret_cast<FileHandle>(handle); }
@@ -46,9 +56,10 @@ HANDLE OpenName(const Text& path, DWORD access, DWORD share, DWORD flags) {
 }
 
 Resolution FinalPath(HANDLE file, Text& resolved) {
+  WriteRootState& run = Root();
   if (file == INVALID_HANDLE_VALUE) return Resolution::Missing;
   wchar_t buffer[MAX_PATH * 4];
-  const DWORD length = GetFinalPath ? GetFinalPath(file, buffer, MAX_PATH * 4, 0) : 0;
+  const DWORD length = run.getFinalPath ? run.getFinalPath(file, buffer, MAX_PATH * 4, 0) : 0;
   if (length == 0 || length >= MAX_PATH * 4) return Resolution::Unknown;
   resolved = CoreText(buffer, length);
   return Resolution::Resolved;
@@ -64,13 +75,14 @@ Resolution Resolve(const Text& path, DWORD flags, Text& resolved) {
 // A name below the root (its folders already checked) that resolves to another path, or
 // to one too long to tell, which only a link can.
 bool ResolvesElsewhere(const Text& path) {
-  if (WriteRootFinalPath.empty()) return false;
+  WriteRootState& run = Root();
+  if (run.finalPath.empty()) return false;
   Text resolved;
   const Resolution resolution = Resolve(path, FILE_FLAG_OPEN_REPARSE_POINT, resolved);
   if (resolution != Resolution::Resolved) return resolution == Resolution::Unknown;
-  Text expected = WriteRootFinalPath;
-  expected += std::string_view(path).substr(WriteRoot.size() - 1);
-  while (expected.size() > WriteRootFinalPath.size() && expected.back() == '\\') expected.pop_back();
+  Text expected = run.finalPath;
+  expected += std::string_view(path).substr(run.root.size() - 1);
+  while (expected.size() > run.finalPath.size() && expected.back() == '\\') expected.pop_back();
   return lstrcmpiW(WideText(resolved).text, WideText(expected).text) != 0;
 }
 
@@ -80,11 +92,12 @@ enum class Placement { OutsideRoot, Refused, Found };
 // with no reparse point among its folders, or refused (a reparse point on the way, or the
 // root itself).
 Placement PlaceOf(const Text& path) {
-  if (WriteRoot.empty() || !path.starts_with(WriteRoot)) return Placement::OutsideRoot;
+  WriteRootState& run = Root();
+  if (run.root.empty() || !path.starts_with(run.root)) return Placement::OutsideRoot;
   std::size_t end = path.size();
-  while (end > WriteRoot.size() && path[end - 1] == '\\') --end;
-  if (end == WriteRoot.size()) return Placement::Refused;
-  for (std::size_t separator = path.find('\\', WriteRoot.size()); separator < end;
+  while (end > run.root.size() && path[end - 1] == '\\') --end;
+  if (end == run.root.size()) return Placement::Refused;
+  for (std::size_t separator = path.find('\\', run.root.size()); separator < end;
        separator = path.find('\\', separator + 1)) {
     if (IsReparsePoint(path.substr(0, separator))) return Placement::Refused;
   }
@@ -187,19 +200,21 @@ HANDLE HoldFolder(const Text& path, DWORD flags) {
 }
 
 void ReleaseNewestFolder() {
-  if (HeldFolders.size() < sizeof(HANDLE)) return;
+  WriteRootState& run = Root();
+  if (run.heldFolders.size() < sizeof(HANDLE)) return;
   HANDLE held;
-  const std::size_t newest = HeldFolders.size() - sizeof held;
-  CopyMemory(&held, HeldFolders.data() + newest, sizeof held);
+  const std::size_t newest = run.heldFolders.size() - sizeof held;
+  CopyMemory(&held, run.heldFolders.data() + newest, sizeof held);
   CloseHandle(held);  // fails harmlessly for a folder that could not be held
-  HeldFolders.resize(newest);
+  run.heldFolders.resize(newest);
 }
 
 bool NewDirectory(std::string_view path) {
+  WriteRootState& run = Root();
   const Text text(path);
   if (PlaceOf(text) == Placement::Refused || !CreateDirectoryW(WideText(text).text, nullptr)) return false;
   const HANDLE held = HoldFolder(text, FILE_FLAG_OPEN_REPARSE_POINT);
-  HeldFolders.append(std::string_view(reinterpret_cast<const char*>(&held), sizeof held));
+  run.heldFolders.append(std::string_view(reinterpret_cast<const char*>(&held), sizeof held));
   return true;
 }
 
@@ -231,26 +246,27 @@ bool FileExists(std::string_view path) {
 // no one can rename or remove it while the run writes below it, starts its program there
 // and cleans up; the same root set again keeps its handle.
 bool SetWriteRoot(std::string_view directory) {
+  WriteRootState& run = Root();
   Text root(directory);
   if (!root.empty() && root.back() != '\\') root += '\\';
-  if (WriteRootFolder != nullptr && root == WriteRoot) return true;
-  while (!HeldFolders.empty()) ReleaseNewestFolder();
-  if (WriteRootFolder != nullptr) CloseHandle(WriteRootFolder);
-  WriteRootFolder = nullptr;
-  WriteRoot = root;
-  WriteRootFinalPath = Text();
-  if (WriteRoot.empty()) return true;
-  const DWORD attributes = GetFileAttributesW(WideText(WriteRoot).text);
+  if (run.folder != nullptr && root == run.root) return true;
+  while (!run.heldFolders.empty()) ReleaseNewestFolder();
+  if (run.folder != nullptr) CloseHandle(run.folder);
+  run.folder = nullptr;
+  run.root = root;
+  run.finalPath = Text();
+  if (run.root.empty()) return true;
+  const DWORD attributes = GetFileAttributesW(WideText(run.root).text);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
   if (const HMODULE kernel = GetModuleHandleA("kernel32.dll")) {
-    GetFinalPath = reinterpret_cast<FinalPathGetter>(reinterpret_cast<void (*)()>(GetProcAddress(kernel, "GetFinalPathNameByHandleW")));
+    run.getFinalPath = reinterpret_cast<FinalPathGetter>(reinterpret_cast<void (*)()>(GetProcAddress(kernel, "GetFinalPathNameByHandleW")));
   }
-  const HANDLE folder = HoldFolder(WriteRoot, 0);
+  const HANDLE folder = HoldFolder(run.root, 0);
   if (folder == INVALID_HANDLE_VALUE) return false;
-  WriteRootFolder = folder;
+  run.folder = folder;
   // The root itself as the system names it, links included.
-  if (FinalPath(WriteRootFolder, WriteRootFinalPath) != Resolution::Resolved) WriteRootFinalPath = Text();
-  while (!WriteRootFinalPath.empty() && WriteRootFinalPath.back() == '\\') WriteRootFinalPath.pop_back();
+  if (FinalPath(run.folder, run.finalPath) != Resolution::Resolved) run.finalPath = Text();
+  while (!run.finalPath.empty() && run.finalPath.back() == '\\') run.finalPath.pop_back();
   return true;
 }
 

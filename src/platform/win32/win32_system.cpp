@@ -17,24 +17,24 @@ namespace {
 constexpr DWORD DirectoryBufferSize = 260;  // bytes, MAX_PATH
 constexpr int LocaleBufferSize = 8;         // bytes; a decimal separator has at most 3 characters
 
-// A directory getter's text: the getter reports the length without the terminating zero,
-// or the size it would need when the buffer is too small, or 0 on failure. Neither of the
+enum class SystemFolder { Temp, Windows, System };
+
+// A folder's path as the system reports it: the length without the terminating zero, or
+// the size it would need when the buffer is too small, or 0 on failure. Neither of the
 // last two leaves a usable text, so both give an empty one.
-Text DirectoryText(UINT (*getter)(wchar_t* buffer)) {
+Text SystemFolderText(SystemFolder folder) {
   wchar_t buffer[DirectoryBufferSize];
-  const UINT length = getter(buffer);
+  const UINT length = folder == SystemFolder::Temp      ? GetTempPathW(DirectoryBufferSize, buffer)
+                      : folder == SystemFolder::Windows ? GetWindowsDirectoryW(buffer, DirectoryBufferSize)
+                                                        : GetSystemDirectoryW(buffer, DirectoryBufferSize);
   if (length == 0 || length >= DirectoryBufferSize) return {};
   return CoreText(buffer, length);
 }
 
-// A wide buffer of count units, freed when it ends.
-struct WideBuffer {
-  explicit WideBuffer(std::size_t count) : text(new wchar_t[count]()) {}
-  ~WideBuffer() { delete[] text; }
-  WideBuffer(const WideBuffer&) = delete;
-  WideBuffer& operator=(const WideBuffer&) = delete;
-  wchar_t* text;
-};
+// The buffers of the calls whose size the caller gives: that size, as far as this room
+// reaches (the core asks for at most 260 units).
+constexpr std::size_t TextCallRoom = 1024;  // UTF-16 units
+std::size_t CallBufferSize(std::size_t bufferSize) { return std::min(bufferSize, TextCallRoom); }
 
 // CreateProcessW with the window shown as WinExec would; the caller closes the handles.
 bool StartProcess(std::string_view commandLine, PROCESS_INFORMATION& process) {
@@ -57,17 +57,18 @@ void InitializeLocale() {
 }
 
 Text ProgramPath(std::size_t bufferSize) {
+  bufferSize = CallBufferSize(bufferSize);
   if (bufferSize == 0) return {};
-  const WideBuffer buffer(bufferSize);
-  const DWORD length = GetModuleFileNameW(GetModuleHandleA(nullptr), buffer.text, static_cast<DWORD>(bufferSize));
+  wchar_t buffer[TextCallRoom];
+  const DWORD length = GetModuleFileNameW(GetModuleHandleA(nullptr), buffer, static_cast<DWORD>(bufferSize));
   // A truncated result fills the whole buffer: a cut path could name another installer,
   // so a path that does not fit gives nothing.
   if (length == 0 || length >= bufferSize) return {};
-  return CoreText(buffer.text, length);
+  return CoreText(buffer, length);
 }
 
 Text TempDirectory() {
-  return DirectoryText([](wchar_t* buffer) -> UINT { return GetTempPathW(DirectoryBufferSize, buffer); });
+  return SystemFolderText(SystemFolder::Temp);
 }
 
 bool TempDirectoryIsRunFolder() { return false; }
@@ -79,29 +80,31 @@ void ShowFilesKeptIn(std::string_view) {}
 Text UserVisiblePath(std::string_view path) { return Text(path); }
 
 Text WindowsDirectory() {
-  return DirectoryText([](wchar_t* buffer) { return GetWindowsDirectoryW(buffer, DirectoryBufferSize); });
+  return SystemFolderText(SystemFolder::Windows);
 }
 
 Text SystemDirectory() {
-  return DirectoryText([](wchar_t* buffer) { return GetSystemDirectoryW(buffer, DirectoryBufferSize); });
+  return SystemFolderText(SystemFolder::System);
 }
 
 Text LoadStringResource(unsigned id, std::size_t bufferSize) {
   // A buffer size of 0 would make LoadStringW hand out a pointer into the resource instead.
+  bufferSize = CallBufferSize(bufferSize);
   if (bufferSize == 0) return {};
-  const WideBuffer buffer(bufferSize);
-  const int length = LoadStringW(GetModuleHandleA(nullptr), id, buffer.text, static_cast<int>(bufferSize));
-  return CoreText(buffer.text, std::clamp<std::size_t>(length, 0, bufferSize - 1));
+  wchar_t buffer[TextCallRoom];
+  const int length = LoadStringW(GetModuleHandleA(nullptr), id, buffer, static_cast<int>(bufferSize));
+  return CoreText(buffer, std::clamp<std::size_t>(length, 0, bufferSize - 1));
 }
 
 Text ReadProfileString(std::string_view section, std::string_view key,
                               std::string_view defaultValue, std::string_view file,
                               std::size_t bufferSize) {
+  bufferSize = CallBufferSize(bufferSize);
   if (bufferSize == 0) return {};
-  const WideBuffer buffer(bufferSize);
+  wchar_t buffer[TextCallRoom];
   const DWORD length = GetPrivateProfileStringW(WideText(section).text, WideText(key).text, WideText(defaultValue).text,
-                                                buffer.text, static_cast<DWORD>(bufferSize), WideText(file).text);
-  return CoreText(buffer.text, std::min<std::size_t>(length, bufferSize - 1));
+                                                buffer, static_cast<DWORD>(bufferSize), WideText(file).text);
+  return CoreText(buffer, std::min<std::size_t>(length, bufferSize - 1));
 }
 
 int ShowMessageBox(std::string_view text, std::string_view caption, unsigned style) {
