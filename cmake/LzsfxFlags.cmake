@@ -35,11 +35,13 @@ target_compile_options(lzsfx_stub_flags INTERFACE -fno-exceptions -fno-rtti -fno
 # On Windows, data is aligned as the ABI asks and no further: the compiler would otherwise
 # give every array of 32 bytes or more a 32-byte boundary, for vector loads the stub never
 # makes.
-# Built for size before speed (-Oz: shorter encodings even where they take more steps); the
-# decode loop keeps its own options (src/lzhuf).
+# Built for size before speed (-Oz: shorter encodings even where they take more steps; no
+# partial copies of functions inlined beside the whole); the decode loop keeps its own
+# options (src/lzhuf).
 if(WIN32)
-  target_compile_options(lzsfx_stub_flags INTERFACE -malign-data=abi $<$<CONFIG:MinSizeRel>:-Oz>)
-  target_link_options(lzsfx_stub_flags INTERFACE -malign-data=abi $<$<CONFIG:MinSizeRel>:-Oz>)
+  set(windows_stub_size_options -malign-data=abi $<$<CONFIG:MinSizeRel>:-Oz -fno-partial-inlining>)
+  target_compile_options(lzsfx_stub_flags INTERFACE ${windows_stub_size_options})
+  target_link_options(lzsfx_stub_flags INTERFACE ${windows_stub_size_options})
 endif()
 
 # The Linux stub is built against musl, a C library made for static linking: glibc brings

@@ -14,9 +14,11 @@ constexpr std::uint32_t StoredCrcSize = 4;
 
 bool ForEachFileChunk(CatalogSource& source, std::int64_t from, std::int64_t to,
                       FunctionRef<bool(std::span<const std::uint8_t>)> take) {
+  // Only what a 32-bit seek reaches can be read (ReadAt): the steps are counted in 32 bits.
+  if (from < 0 || to > std::numeric_limits<std::int32_t>::max()) return from >= to;
   std::uint8_t buffer[ReadChunk];
-  for (std::int64_t position = from; position < to;) {
-    const auto count = static_cast<std::uint32_t>(std::min<std::int64_t>(ReadChunk, to - position));
+  for (auto position = static_cast<std::uint32_t>(from); position < to;) {
+    const std::uint32_t count = std::min(ReadChunk, static_cast<std::uint32_t>(to) - position);
     if (!ReadAt(source, position, buffer, count) || !take(std::span<const std::uint8_t>(buffer, count))) return false;
     position += count;
   }

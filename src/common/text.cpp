@@ -18,6 +18,8 @@ char* Allocate(std::size_t bytes) noexcept {
 
 }  // namespace
 
+Text::Text(const char* text) : Text(std::string_view(text)) {}
+
 Text::Text(std::string_view text) {
   if (text.empty()) return;
   reserve(text.size());

@@ -20,7 +20,7 @@ class Text {
 
   Text() noexcept = default;
   Text(std::string_view text);  // NOLINT: converts implicitly, as std::string does
-  Text(const char* text) : Text(std::string_view(text)) {}
+  Text(const char* text);  // out of line: one copy in the stub, not one per file that uses it
   Text(std::size_t count, char fill);
   Text(const Text& other) : Text(other.view()) {}
   Text(Text&& other) noexcept;
