@@ -32,12 +32,11 @@ endif()
 add_library(lzsfx_stub_flags INTERFACE)
 target_compile_options(lzsfx_stub_flags INTERFACE -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
                        -fno-unwind-tables -fno-threadsafe-statics -ffunction-sections -fdata-sections)
-# On Windows, data is aligned as the ABI asks and no further: the compiler would otherwise
-# give every array of 32 bytes or more a 32-byte boundary, for vector loads the stub never
-# makes.
-# Built for size before speed (-Oz: shorter encodings even where they take more steps; no
-# partial copies of functions inlined beside the whole); the decode loop keeps its own
-# options (src/lzhuf).
+# The Windows stubs are built for size before speed: -Oz takes shorter encodings even where
+# they need more steps, no function is inlined in part beside its whole copy, and data is
+# aligned as the ABI asks and no further (the compiler would give every array of 32 bytes or
+# more a 32-byte boundary, for vector loads the stub never makes). The decode loop keeps
+# its own level (src/lzhuf).
 if(WIN32)
   set(windows_stub_size_options -malign-data=abi $<$<CONFIG:MinSizeRel>:-Oz -fno-partial-inlining>)
   target_compile_options(lzsfx_stub_flags INTERFACE ${windows_stub_size_options})

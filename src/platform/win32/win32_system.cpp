@@ -14,7 +14,7 @@
 namespace lzsfx::platform {
 namespace {
 
-constexpr DWORD DirectoryBufferSize = 260;  // bytes, MAX_PATH
+constexpr DWORD DirectoryBufferSize = 260;  // UTF-16 units, MAX_PATH
 constexpr int LocaleBufferSize = 8;         // bytes; a decimal separator has at most 3 characters
 
 enum class SystemFolder { Temp, Windows, System };
