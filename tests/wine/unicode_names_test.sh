@@ -66,12 +66,15 @@ rm -rf "$unix_folder"
 
 # --- 3. a stub that ignores the table -------------------------------------------------------
 python3 - setup.exe classic.exe <<'PY' || fail "no announcement to patch"
-import sys
+import re, sys
 data = bytearray(open(sys.argv[1], "rb").read())
-slot = b"\x08\x00" + "00000003".encode("utf-16le")  # string 2, counted UTF-16, before string 3
-at = data.find(slot)
-assert at >= 0
-data[at + 2:at + len(slot)] = "00000000".encode("utf-16le")
+# String 2 of the string table, counted UTF-16 after string 1 (nine digits): the announced
+# features, of which the name table (0x2) is taken away.
+hexdigit = rb"[0-9A-Fa-f]\x00"
+found = re.search(rb"\x09\x00(?:[0-9]\x00){9}\x08\x00((?:" + hexdigit + rb"){8})", bytes(data))
+assert found
+features = int(found.group(1).decode("utf-16le"), 16) & ~0x2
+data[found.start(1):found.end(1)] = ("%08X" % features).encode("utf-16le")
 open(sys.argv[2], "wb").write(data)
 PY
 wine_run classic.exe || fail "classic run: exit code $?"
