@@ -78,9 +78,10 @@ inline constexpr int IdNo = 7;
 // MessageBoxA with no owner window. 0 when the box could not be shown.
 int ShowMessageBox(std::string_view text, std::string_view caption, unsigned style);
 
-// The program's command line as the system gives it (GetCommandLineA), the program's own
-// name first, for the whole life of the process. Only the Windows stub reads it; the POSIX
-// stub has its argument vector.
+// The program's command line as the system gives it (GetCommandLineW) in the run's code
+// page, the program's own name first, for the whole life of the process: read after the
+// code page is chosen. Only the Windows stub reads it; the POSIX stub has its argument
+// vector.
 std::string_view ProgramCommandLine();
 
 // An argument of the POSIX stub's command line (UTF-8) in the core's form: the text in the

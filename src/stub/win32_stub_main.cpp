@@ -72,6 +72,7 @@ extern "C" [[noreturn]] __attribute__((force_align_arg_pointer)) void StubStartu
   RunStaticConstructors();
   SetUnhandledExceptionFilter(ReportFault);
   lzsfx::platform::InitializeLocale();
+  lzsfx::ChooseRunCodePage();
   // An installer that does not announce its command line reads it as an empty one.
   std::exit(lzsfx::RunProgram(lzsfx::ReadWindowsCommandLine(
       lzsfx::ReadsCommandLine() ? lzsfx::platform::ProgramCommandLine() : std::string_view())));

@@ -6,8 +6,9 @@
 #      program with its parameters;
 #   2. the same with a temporary folder whose path the ANSI code page cannot name (TEMP and
 #      TMP set to a Greek and Japanese folder);
-#   3. the installer with its announcement patched to nothing, as a stub that ignores the
-#      table runs it: every file under its classic name or stand-in, the program started.
+#   3. the same into a folder named by /D= that the ANSI code page cannot name;
+#   4. the installer with its announcement of the table taken away, as a stub that ignores
+#      the table runs it: every file under its classic name or stand-in, the program started.
 # Usage: unicode_names_test.sh HOST_LZSFX STUB_EXE PROBE_EXE
 # Exit 77 (skipped) without a display or the host tool, or where the stub cannot run.
 source "$(dirname "$0")/../lib/prologue.sh"
@@ -64,7 +65,15 @@ check_run "Greek and Japanese temporary folder" "$unix_folder" "C:\\$folder\\"
 settle
 rm -rf "$unix_folder"
 
-# --- 3. a stub that ignores the table -------------------------------------------------------
+# --- 3. a destination on the command line that the ANSI code page cannot name ------------------
+folder='Ζιελ一時'
+unix_folder="$(wine_prefix)/drive_c/$folder"
+wine_run setup.exe /S "/D=C:\\$folder" || fail "run into a Greek and Japanese folder named by /D=: exit code $?"
+check_run "Greek and Japanese folder named by /D=" "$unix_folder" "C:\\$folder\\"
+settle
+rm -rf "$unix_folder"
+
+# --- 4. a stub that ignores the table -------------------------------------------------------
 python3 - setup.exe classic.exe <<'PY' || fail "no announcement to patch"
 import re, sys
 data = bytearray(open(sys.argv[1], "rb").read())

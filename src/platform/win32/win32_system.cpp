@@ -16,6 +16,7 @@ namespace {
 
 constexpr DWORD DirectoryBufferSize = 260;  // UTF-16 units, MAX_PATH
 constexpr int LocaleBufferSize = 8;         // bytes; a decimal separator has at most 3 characters
+constexpr std::size_t CommandLineRoom = 32768;  // UTF-16 units, the longest command line there is
 
 enum class SystemFolder { Temp, Windows, System };
 
@@ -111,7 +112,12 @@ int ShowMessageBox(std::string_view text, std::string_view caption, unsigned sty
   return MessageBoxW(nullptr, WideText(text).text, WideText(caption).text, style);
 }
 
-std::string_view ProgramCommandLine() { return GetCommandLineA(); }
+std::string_view ProgramCommandLine() {
+  // Converted once and kept: the request holds views into it. A folder on the line is then
+  // named in any script, as the names of a name table are.
+  static const Text line = CoreText(GetCommandLineW(), CommandLineRoom);
+  return line;
+}
 
 Text CoreTextFromArgument(std::string_view argument) { return argument; }
 
