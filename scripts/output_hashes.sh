@@ -3,7 +3,8 @@
 # (the demo's files and the benchmark corpus, each stub, the branding options, the demo's
 # response file) and of what list, test and extract print for one of them. Two trees that
 # print the same lines make the same bytes: run it before and after a change that should not
-# alter any output, and diff the two.
+# alter any output, and diff the two. A change of the stubs' code alone changes the lines of
+# the stubs and whole installers, not those of the archives.
 # Usage: scripts/output_hashes.sh [BUILD_ROOT]   (default build/; needs its host, win32 and
 # win64 builds)
 # A PE file's link time (COFF TimeDateStamp) and CheckSum change with every link of the same
@@ -56,10 +57,14 @@ for f in "$stub_host" "$stub_w32" "$stub_w64" \
 done
 printf 'size of the 32-bit stub: %s\n' "$(stat -c %s "$stub_w32")"
 
+# Each installer twice: the whole file, and its archive alone (from the archive offset on),
+# which stays the same when only the stub's code changes.
 installer() {  # name, create's arguments...
-  local name=$1; shift
+  local name=$1 offset; shift
   if (cd "$work" && "$lzsfx" create -q -o "$work/$name.exe" "$@" >/dev/null 2>&1); then
     printf '%s  %s\n' "$(hash "$work/$name.exe")" "$name"
+    offset=$("$lzsfx" list --json "$work/$name.exe" | python3 -c 'import json, sys; print(json.load(sys.stdin)["archiveOffset"])')
+    printf '%s  %s archive\n' "$(tail -c +$((offset + 1)) "$work/$name.exe" | sha256sum | cut -c1-64)" "$name"
   else
     echo "FAILED $name"
   fi

@@ -43,6 +43,29 @@ bool IsSoundRecord(CatalogSource& source, std::int64_t position, std::int32_t en
   return RecordCrcMatches(source, position, crcPosition);
 }
 
+// Where a record would begin, worked out from the catalog's streams (FindIntegrityRecord).
+class IntegrityRecordPlace {
+ public:
+  explicit IntegrityRecordPlace(std::int32_t dataStart)
+      : dataStart_(dataStart), lastStreamEnd_(dataStart), backToBackEnd_(dataStart) {}
+  // One entry's stream, in catalog order. Negative values (a damaged catalog) count as 0.
+  void AddStream(CatalogStream stream) {
+    lastStreamSize_ = stream.CompressedSize;
+    lastStreamEnd_ = dataStart_ + std::max(stream.Offset, 0) + std::max(stream.CompressedSize, 0);
+    backToBackEnd_ += std::max(stream.CompressedSize, 0);
+  }
+  // The last entry's stream ends at LastStreamEnd; LastStreamSize is its size as stored.
+  std::int64_t LastStreamEnd() const { return lastStreamEnd_; }
+  std::int64_t BackToBackEnd() const { return backToBackEnd_; }
+  std::int32_t LastStreamSize() const { return lastStreamSize_; }
+
+ private:
+  std::int64_t dataStart_;
+  std::int64_t lastStreamEnd_;
+  std::int64_t backToBackEnd_;
+  std::int32_t lastStreamSize_ = 0;
+};
+
 }  // namespace
 
 void EncodeIntegrityRecord(std::uint32_t catalogCrc, std::span<const std::uint32_t> entryCrcs,
@@ -60,15 +83,11 @@ void EncodeIntegrityRecord(std::uint32_t catalogCrc, std::span<const std::uint32
   StoreLittleEndian(Crc32(out.first(at)), &out[at]);
 }
 
-void IntegrityRecordPlace::AddStream(std::int32_t offset, std::int32_t compressedSize) {
-  lastStreamSize_ = compressedSize;
-  lastStreamEnd_ = dataStart_ + std::max(offset, 0) + std::max(compressedSize, 0);
-  backToBackEnd_ += std::max(compressedSize, 0);
-}
-
-IntegrityRecord CheckIntegrityRecord(CatalogSource& source, std::int32_t archiveOffset, std::int32_t dataStart,
-                                     const IntegrityRecordPlace& place, std::int32_t entryCount,
-                                     RecordAnnouncement announcement) {
+IntegrityRecord FindIntegrityRecord(CatalogSource& source, std::int32_t archiveOffset, std::int32_t dataStart,
+                                    std::int32_t entryCount, FunctionRef<CatalogStream(std::int32_t index)> streamOf,
+                                    RecordAnnouncement announcement) {
+  IntegrityRecordPlace place(dataStart);
+  for (std::int32_t index = 0; index < entryCount; ++index) place.AddStream(streamOf(index));
   IntegrityRecord record;
   record.EntryCount = entryCount;
   MagicMatch match = MagicMatch::None;

@@ -26,6 +26,7 @@
 #include <span>
 
 #include "archive/catalog_reader.h"  // CatalogSource
+#include "common/function_ref.h"
 
 namespace lzsfx {
 
@@ -43,30 +44,6 @@ constexpr std::size_t IntegrityRecordSize(std::size_t entryCount) {
 // bytes have entryCrcs (catalog order) to out, which holds IntegrityRecordSize(entries).
 void EncodeIntegrityRecord(std::uint32_t catalogCrc, std::span<const std::uint32_t> entryCrcs,
                            std::span<std::uint8_t> out);
-
-// Where a record would begin, worked out from the catalog's streams. The record follows the
-// last stream; a builder writes the streams back to back, so that is both the end of the
-// last entry's stream and DataStart plus the sum of the compressed sizes. A reader looks at
-// both places, so that one damaged Offset or size in the catalog cannot hide the record
-// (the catalog's CRC then reports the damage), and, for the last entry's own size, at the
-// places that one flipped bit of it would give.
-class IntegrityRecordPlace {
- public:
-  explicit IntegrityRecordPlace(std::int32_t dataStart)
-      : dataStart_(dataStart), lastStreamEnd_(dataStart), backToBackEnd_(dataStart) {}
-  // One entry's stream, in catalog order. Negative values (a damaged catalog) count as 0.
-  void AddStream(std::int32_t offset, std::int32_t compressedSize);
-  // The last entry's stream ends at LastStreamEnd; LastStreamSize is its size as stored.
-  std::int64_t LastStreamEnd() const { return lastStreamEnd_; }
-  std::int64_t BackToBackEnd() const { return backToBackEnd_; }
-  std::int32_t LastStreamSize() const { return lastStreamSize_; }
-
- private:
-  std::int64_t dataStart_;
-  std::int64_t lastStreamEnd_;
-  std::int64_t backToBackEnd_;
-  std::int32_t lastStreamSize_ = 0;
-};
 
 enum class IntegrityStatus {
   Absent,          // no record: the installer is read as one without
@@ -86,14 +63,26 @@ struct IntegrityRecord {
   std::int32_t EntryCount = 0;
 };
 
-// Looks for the record at the places of place and checks it against the catalog at
-// archiveOffset .. dataStart - 1, which holds entryCount entries. At the two main places a
-// magic that differs in no more than two bytes is a damaged record, not a missing one: a
-// bit flip in the magic must not turn checking off. No record at all is Absent, or Missing
-// when the installer announces one.
-IntegrityRecord CheckIntegrityRecord(CatalogSource& source, std::int32_t archiveOffset, std::int32_t dataStart,
-                                     const IntegrityRecordPlace& place, std::int32_t entryCount,
-                                     RecordAnnouncement announcement);
+// One entry's stream as the catalog states it.
+struct CatalogStream {
+  std::int32_t Offset = 0;  // from DataStart
+  std::int32_t CompressedSize = 0;
+};
+
+// Finds the record of the catalog at archiveOffset .. dataStart - 1, which holds entryCount
+// entries whose streams streamOf gives by index, and checks it against the catalog.
+//
+// The record follows the last stream; a builder writes the streams back to back, so that is
+// both the end of the last entry's stream and DataStart plus the sum of the compressed sizes.
+// Both places are looked at, so that one damaged Offset or size in the catalog cannot hide
+// the record (the catalog's CRC then reports the damage), and, for the last entry's own size,
+// the places that one flipped bit of it would give. At the two main places a magic that
+// differs in no more than two bytes is a damaged record, not a missing one: a bit flip in
+// the magic must not turn checking off. No record at all is Absent, or Missing when the
+// installer announces one.
+IntegrityRecord FindIntegrityRecord(CatalogSource& source, std::int32_t archiveOffset, std::int32_t dataStart,
+                                    std::int32_t entryCount, FunctionRef<CatalogStream(std::int32_t index)> streamOf,
+                                    RecordAnnouncement announcement);
 
 // The stored CRC of entry index of a Valid record; false when it cannot be read (index
 // outside the record, or the file changed since it was checked).

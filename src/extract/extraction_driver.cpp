@@ -60,17 +60,17 @@ std::int32_t SumCompressedSizes(std::int32_t count) {
 // entries against.
 void CheckInstallerIntegrity(std::int32_t count) {
   State.IntegrityRecordAt = 0;
-  IntegrityRecordPlace place(State.DataStart);
-  for (std::int32_t index = 0; index < count; ++index) {
-    const Text line = EntryTableGet(index);
-    place.AddStream(ParseDecimal(ExtractField(line, EntryFieldDelimiter, FieldOffset)),
-                    ParseDecimal(ExtractField(line, EntryFieldDelimiter, FieldCompressedSize)));
-  }
   FileCatalogSource source(State.ArchiveHandle);
   // A record that the installer announces cannot be switched off by a cut or zeroed tail.
   const bool announced = (AnnouncedFeatures().value_or(0) & FeatureIntegrityRecord) != 0;
-  const IntegrityRecord record = CheckIntegrityRecord(source, State.ArchiveOffset, State.DataStart, place, count,
-                                                      announced ? RecordAnnouncement::Announced : RecordAnnouncement::None);
+  const IntegrityRecord record = FindIntegrityRecord(
+      source, State.ArchiveOffset, State.DataStart, count,
+      [](std::int32_t index) {
+        const Text line = EntryTableGet(index);
+        return CatalogStream{ParseDecimal(ExtractField(line, EntryFieldDelimiter, FieldOffset)),
+                             ParseDecimal(ExtractField(line, EntryFieldDelimiter, FieldCompressedSize))};
+      },
+      announced ? RecordAnnouncement::Announced : RecordAnnouncement::None);
   switch (record.Status) {
     case IntegrityStatus::Absent:
       return;

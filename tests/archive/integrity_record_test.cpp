@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "archive/archive_writer.h"
+#include "common/byte_order.h"
 #include "common/crc32.h"
 #include "common/failure.h"
 
@@ -47,12 +48,15 @@ IntegrityRecord Check(const ByteBuffer& file, std::vector<CatalogEntry>* entries
   std::vector<CatalogEntry> read;
   const CatalogResult catalog = ReadCatalogEntries(file, ArchiveOffset, [&](const CatalogEntry& e) { read.push_back(e); });
   if (!catalog.valid) Raise<Exception>(InvalidCatalogMessage);  // refused, as the callers expect
-  IntegrityRecordPlace place(catalog.dataStart);
-  for (const CatalogEntry& entry : read) place.AddStream(entry.Offset, entry.CompressedSize);
   MemoryCatalogSource source(file);
   if (entries) *entries = read;
-  return CheckIntegrityRecord(source, ArchiveOffset, catalog.dataStart, place, static_cast<std::int32_t>(read.size()),
-                              announcement);
+  return FindIntegrityRecord(
+      source, ArchiveOffset, catalog.dataStart, static_cast<std::int32_t>(read.size()),
+      [&](std::int32_t index) {
+        const CatalogEntry& entry = read[static_cast<std::size_t>(index)];
+        return CatalogStream{entry.Offset, entry.CompressedSize};
+      },
+      announcement);
 }
 
 TEST(IntegrityRecordTest, LayoutOfTheWrittenRecord) {
@@ -141,17 +145,18 @@ TEST(IntegrityRecordTest, EveryBitFlipInTheRecordOrTheCatalogIsCaught) {
   }
 }
 
+// A record sound in itself (its own CRC right) that states another count than the
+// catalog's is not trusted for a single entry.
 TEST(IntegrityRecordTest, ACountOtherThanTheCatalogsIsADamagedRecord) {
-  const Installer installer = MakeInstaller();
-  std::vector<CatalogEntry> entries;
-  ASSERT_EQ(Check(installer.file, &entries).Status, IntegrityStatus::Valid);
-  const std::int32_t dataStart = installer.layout.DataStart;
-  IntegrityRecordPlace place(dataStart);
-  for (const CatalogEntry& entry : entries) place.AddStream(entry.Offset, entry.CompressedSize);
-  MemoryCatalogSource source(installer.file);
-  for (std::int32_t count : {0, 3, 5, -1}) {
-    EXPECT_EQ(CheckIntegrityRecord(source, ArchiveOffset, dataStart, place, count, RecordAnnouncement::None).Status, IntegrityStatus::DamagedRecord)
-        << count;
+  const Installer pristine = MakeInstaller();
+  const std::uint8_t* catalogCrc = &pristine.file[pristine.recordStart + 16];
+  for (std::size_t count : {0, 3, 5}) {
+    ByteBuffer file(pristine.file.begin(), pristine.file.begin() + static_cast<std::ptrdiff_t>(pristine.recordStart));
+    ByteBuffer record(IntegrityRecordSize(count));
+    const std::vector<std::uint32_t> crcs(count);
+    EncodeIntegrityRecord(LoadLittleEndian(catalogCrc), crcs, record);
+    file.insert(file.end(), record.begin(), record.end());
+    EXPECT_EQ(Check(file).Status, IntegrityStatus::DamagedRecord) << count;
   }
 }
 

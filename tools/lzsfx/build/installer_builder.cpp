@@ -408,7 +408,7 @@ BuildSummary BuildInstaller(const BuildOptions& options) {
   try {
     layout = LayOutCatalog(archive.files, archive.configuration, static_cast<std::int64_t>(summary.stubBytes));
   } catch (const Exception& e) {
-    throw ToolError(std::string(CodePageToUtf8(e.Message(), options.codePage)));
+    throw CoreFailure(e, options.codePage);
   }
   summary.archiveOffset = static_cast<std::int32_t>(summary.stubBytes);
   PatchArchiveOffset(stub.bytes, stub.image, static_cast<std::uint32_t>(summary.archiveOffset));

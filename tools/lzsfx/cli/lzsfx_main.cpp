@@ -104,7 +104,9 @@ int main(int argc, char** argv) {
     Report(e, running);
     return e.ExitCode();
   } catch (const lzsfx::Exception& e) {
-    std::fprintf(stderr, "lzsfx: %s\n", ShowableMessage(e.Message()).c_str());
+    const ToolError error = CoreFailure(e);
+    Report(error, running);
+    return error.ExitCode();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "lzsfx: %s\n", ShowableMessage(e.what()).c_str());
   }

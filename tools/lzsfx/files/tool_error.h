@@ -12,6 +12,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "common/code_page.h"
+#include "common/failure.h"
+
 namespace lzsfx::tool {
 
 // The exit codes of the tool.
@@ -76,6 +79,14 @@ inline ToolError FileError(std::string_view utf8Path, std::string_view action, c
   ToolError error("cannot " + std::string(action) + ": " + SystemReason(reason));
   error.NameFile(utf8Path);
   return error;
+}
+
+// A failure raised by the shared core (common/failure.h) as the tool reports it: the core's
+// message, which is in the code page of the texts it was working on, in UTF-8; exit 1.
+// Core failures become the tool's here and nowhere else.
+inline ToolError CoreFailure(const Exception& failure, int codePage = DefaultAnsiCodePage) {
+  const Text utf8 = CodePageToUtf8(failure.Message(), codePage);
+  return ToolError(std::string(utf8.data(), utf8.size()));
 }
 
 }  // namespace lzsfx::tool

@@ -228,7 +228,7 @@ std::int32_t StoredArchiveOffset(const StubImage& image) {
   std::int32_t value = 0;
   try {
     value = ParseDecimal(image.offsetText);
-  } catch (const Exception&) {
+  } catch (const EConvertError&) {  // read as the stub reads it; said in the tool's words
     throw ToolError("the archive offset \"" + image.offsetText + "\" is not a number");
   }
   if (value < 0) throw ToolError("the archive offset " + image.offsetText + " is negative");

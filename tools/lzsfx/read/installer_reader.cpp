@@ -89,12 +89,14 @@ Installer ReadInstaller(const std::filesystem::path& path, int codePage) {
                     " bytes; the archive is damaged");
   }
 
-  IntegrityRecordPlace place(installer.dataStart);
-  for (const CatalogEntry& entry : installer.entries) place.AddStream(entry.Offset, entry.CompressedSize);
   const auto count = static_cast<std::int32_t>(installer.entries.size());
-  installer.integrity = CheckIntegrityRecord(source, installer.archiveOffset, installer.dataStart, place, count,
-                                             (installer.features & FeatureIntegrityRecord) != 0 ? RecordAnnouncement::Announced
-                                                                                              : RecordAnnouncement::None);
+  installer.integrity = FindIntegrityRecord(
+      source, installer.archiveOffset, installer.dataStart, count,
+      [&](std::int32_t index) {
+        const CatalogEntry& entry = installer.entries[static_cast<std::size_t>(index)];
+        return CatalogStream{entry.Offset, entry.CompressedSize};
+      },
+      (installer.features & FeatureIntegrityRecord) != 0 ? RecordAnnouncement::Announced : RecordAnnouncement::None);
   for (std::int32_t index = 0; installer.integrity.Status == IntegrityStatus::Valid && index < count; ++index) {
     std::uint32_t crc = 0;
     if (!ReadEntryCrc(source, installer.integrity, index, crc)) throw ToolError("cannot read the integrity record");
