@@ -18,7 +18,7 @@
 
 #include "archive/catalog_format.h"
 #include "common/code_page.h"
-#include "common/extraction_state.h"  // FileHandle
+#include "platform/files.h"  // FileHandle
 
 namespace lzsfx {
 

@@ -7,7 +7,7 @@
 #include "archive/entry_name.h"
 #include "archive/entry_table.h"
 #include "archive/integrity_record.h"
-#include "common/extraction_state.h"
+#include "extract/extraction_run.h"
 #include "common/failure.h"
 #include "common/number_text.h"
 #include "common/path_text.h"
@@ -41,13 +41,13 @@ bool ReadArchiveData(void* user, std::uint8_t* buffer, std::uint32_t count, std:
   const auto& entry = *static_cast<const EntryWriting*>(user);
   transferred = 0;
   if (entry.SeekFailed) return false;
-  if (State.Aborted) return true;
+  if (State.Progress.Aborted) return true;
   if (!platform::Read(State.ArchiveHandle, buffer, count, transferred)) return false;
   transferred = std::min(transferred, count);
   // Overlapping entries of a hostile catalog may read more than 2 GiB in all: the sum
   // wraps like the 32-bit count it is (as SumCompressedSizes does); the progress report
   // copes with any value.
-  State.TotalRead = static_cast<std::int32_t>(static_cast<std::uint32_t>(State.TotalRead) + transferred);
+  State.Progress.TotalRead = static_cast<std::int32_t>(static_cast<std::uint32_t>(State.Progress.TotalRead) + transferred);
   return true;
 }
 
@@ -57,7 +57,7 @@ bool WriteOutputBlock(void* user, const std::uint8_t* data, std::uint32_t count)
   std::uint32_t written = 0;
   const bool ok = count == 0 || entry.DirectoryEntry ||
                   (platform::Write(State.OutputHandle, data, count, written) && written == count);
-  ReportProgress(State.CurrentFile, State.TotalRead, State.TotalCompressed);
+  ReportProgress(State.Progress, State.CurrentFile);
   return ok;
 }
 
@@ -144,7 +144,7 @@ Text ExtractEntry(std::int32_t index, std::string_view destination, const Extrac
   }
   if (options.CheckOnly) {
     const EntryResult result = DecodeEntryStream(entry.Name, entry, EntryWriting{true, false}, EntryCrcOf(index));
-    if (result.outcome != EntryOutcome::Complete && !State.Aborted) RaiseEntryFailure(entry.Name, result.outcome);
+    if (result.outcome != EntryOutcome::Complete && !State.Progress.Aborted) RaiseEntryFailure(entry.Name, result.outcome);
     return {};
   }
   const Text path = EntryTargetPath(destination, entry.Name, options.UseDirs);
@@ -208,7 +208,7 @@ bool PrepareTarget(std::string_view path, bool overWrite) {
   if (!overWrite) answer = AskOverwrite(path);
   switch (answer) {
     case OverwriteAnswer::Cancel:
-      State.Aborted = true;
+      State.Progress.Aborted = true;
       return false;
     case OverwriteAnswer::No:
       return false;
@@ -243,7 +243,7 @@ void WriteEntryFile(std::string_view path, const CatalogEntry& entry, std::uint3
     // Nothing that looks complete stays behind: the file is this run's own (created anew
     // above), whether a cancel cut it short or its data is damaged.
     if (!directoryEntry) platform::RemoveFile(path);
-    if (State.Aborted) return;  // cancelled: no date, no attributes, nothing raised
+    if (State.Progress.Aborted) return;  // cancelled: no date, no attributes, nothing raised
     RaiseEntryFailure(path, result.outcome);
   }
   // A directory takes its attributes too (its date step fails by itself: a directory cannot

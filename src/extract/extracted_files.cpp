@@ -1,6 +1,6 @@
 #include "extract/extracted_files.h"
 
-#include "common/extraction_state.h"
+#include "extract/extraction_run.h"
 #include "common/path_text.h"
 #include "platform/files.h"
 

@@ -6,7 +6,7 @@
 #include "archive/entry_table.h"
 #include "archive/integrity_record.h"
 #include "archive/name_table.h"
-#include "common/extraction_state.h"
+#include "extract/extraction_run.h"
 #include "common/stub_layout.h"
 #include "common/failure.h"
 #include "common/number_text.h"
@@ -111,10 +111,10 @@ bool RunOptionValue(std::string_view configPath, const char* key) {
 
 RunOptions lastRunOptions;
 
-// One run, reporting to whatever State.ProgressWindow is.
+// One run, reporting to whatever State.Progress.Window is.
 Text ExtractArchive(std::string_view destination, RunEnd& end, RunMode mode) {
-  State.Aborted = false;
-  State.FirstProgress = true;
+  State.Progress.Aborted = false;
+  State.Progress.FirstProgress = true;
   ResetExtractedFiles();
   platform::SetWriteRoot({});  // an earlier run's, kept for its cleanup
   lastRunOptions = {};
@@ -126,8 +126,8 @@ Text ExtractArchive(std::string_view destination, RunEnd& end, RunMode mode) {
   if (!ReadCatalog()) return {};
   const std::int32_t count = EntryTableCount();
 
-  State.TotalRead = 0;
-  State.TotalCompressed = SumCompressedSizes(count);
+  State.Progress.TotalRead = 0;
+  State.Progress.TotalCompressed = SumCompressedSizes(count);
 
   if (!OpenArchive()) return {};
   resources.ArchiveOpened();
@@ -136,9 +136,9 @@ Text ExtractArchive(std::string_view destination, RunEnd& end, RunMode mode) {
   if (Announces(FeatureUnicodeNames)) TakeNamesFromTable(count);
   if (mode == RunMode::CheckOnly) {
     constexpr ExtractionOptions checkOptions{.CheckOnly = true};
-    for (std::int32_t index = 0; index < count && !State.Aborted; ++index) ExtractEntry(index, destination, checkOptions);
-    if (State.Aborted) end = RunEnd::Cancelled;
-    State.Aborted = false;
+    for (std::int32_t index = 0; index < count && !State.Progress.Aborted; ++index) ExtractEntry(index, destination, checkOptions);
+    if (State.Progress.Aborted) end = RunEnd::Cancelled;
+    State.Progress.Aborted = false;
     return {};
   }
   // Everything of the run is written below the destination, and never through a link
@@ -167,28 +167,28 @@ Text ExtractArchive(std::string_view destination, RunEnd& end, RunMode mode) {
   }
   platform::RemoveFile(configPath);
 
-  for (std::int32_t index = 0; index < configIndex && !State.Aborted; ++index) {
+  for (std::int32_t index = 0; index < configIndex && !State.Progress.Aborted; ++index) {
     ExtractEntry(index, entriesDestination, configuration.Options);
   }
 
-  if (State.Aborted) {
+  if (State.Progress.Aborted) {
     configuration.LaunchCommand.clear();
     end = RunEnd::Cancelled;
   }
-  State.Aborted = false;
+  State.Progress.Aborted = false;
   return configuration.LaunchCommand;
 }
 
 }  // namespace
 
 Text RunExtraction(ProgressDialog* window, std::string_view destination, RunEnd* end, RunMode mode) {
-  State.ProgressWindow = window;
+  State.Progress.Window = window;
   RunEnd ending = RunEnd::Completed;
   Text command = ExtractArchive(destination, ending, mode);
   if (end != nullptr) *end = ending;
   // The caller closes the window next. After a failure it stays set: the window is still up
   // behind the failure report and repaints its bar from it.
-  State.ProgressWindow = nullptr;
+  State.Progress.Window = nullptr;
   return command;
 }
 

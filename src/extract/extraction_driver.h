@@ -42,7 +42,7 @@ enum class RunEnd { Completed, ArchiveFailed, Cancelled };
 enum class RunMode { Extract, CheckOnly };
 
 // Runs the extraction below destination (with or without its trailing '\'), reporting to
-// window (State.ProgressWindow, cleared again at the end unless a failure passes through);
+// window (State.Progress.Window, cleared again at the end unless a failure passes through);
 // gives the launch command, empty when nothing is to be started, and how the run ended.
 //
 // An installer that carries an integrity record (archive/integrity_record.h) is checked

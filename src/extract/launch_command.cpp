@@ -4,7 +4,7 @@
 
 #include "archive/configuration_format.h"
 #include "common/ascii_text.h"
-#include "common/extraction_state.h"
+#include "extract/extraction_run.h"
 #include "common/path_text.h"
 #include "platform/system.h"
 

@@ -5,7 +5,7 @@
 #include "archive/catalog_reader.h"
 #include "archive/entry_table.h"
 #include "common/code_page.h"
-#include "common/extraction_state.h"
+#include "extract/extraction_run.h"
 #include "common/number_text.h"
 #include "common/path_text.h"
 #include "common/stub_layout.h"

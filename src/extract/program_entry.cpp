@@ -5,7 +5,7 @@
 #include "common/code_page.h"
 #include "common/stub_layout.h"
 #include "common/text.h"
-#include "common/extraction_state.h"
+#include "extract/extraction_run.h"
 #include "common/failure.h"
 #include "common/path_text.h"
 #include "common/runtime_text.h"
@@ -49,7 +49,7 @@ class ProgressWindow {
     return dialog_.get();
   }
   void Close() {
-    State.ProgressWindow = nullptr;
+    State.Progress.Window = nullptr;
     dialog_.reset();
   }
 

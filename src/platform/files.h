@@ -8,7 +8,27 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "common/extraction_state.h"  // FileHandle
+namespace lzsfx {
+
+// A file handle of the platform: a Win32 HANDLE or a POSIX descriptor.
+using FileHandle = std::intptr_t;
+inline constexpr FileHandle InvalidFileHandle = -1;
+
+// A FileHandle kept plus one, so that the zero of static storage reads as InvalidFileHandle:
+// a handle of static storage then takes no initialised data (a page of the Windows stub).
+class StoredFileHandle {
+ public:
+  constexpr operator FileHandle() const { return stored_ - 1; }
+  constexpr StoredFileHandle& operator=(FileHandle handle) {
+    stored_ = handle + 1;
+    return *this;
+  }
+
+ private:
+  FileHandle stored_ = 0;
+};
+
+}  // namespace lzsfx
 
 namespace lzsfx::platform {
 

@@ -1,6 +1,5 @@
 #include "progress/path_compaction.h"
 
-#include "common/extraction_state.h"
 #include "common/path_text.h"
 #include "progress/progress_dialog.h"
 
@@ -58,12 +57,6 @@ Text CompactPath(std::string_view path, TextMeasure& measure) {
     result = drive + directory + fileName;
   }
   return result;
-}
-
-Text CompactPath(std::string_view path) {
-  if (State.ProgressWindow == nullptr) return Text(path);
-  const std::unique_ptr<TextMeasure> measure = State.ProgressWindow->MeasurePathLabel();
-  return CompactPath(path, *measure);
 }
 
 }  // namespace lzsfx

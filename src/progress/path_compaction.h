@@ -13,14 +13,11 @@ class TextMeasure;
 
 inline constexpr std::string_view OmittedDirectories = "...\\";  // stands for left-out components
 
-// The text to show for path in PathLabel of State.ProgressWindow: the path itself when it
-// fits, else the first candidate that fits (drive, "\" of a rooted directory, "...\",
-// remaining components, file name), else the bare file name even if it is still too wide.
-// A path with neither directory nor drive is returned without being measured. Without a
-// progress window the path is returned unchanged.
-Text CompactPath(std::string_view path);
-
-// The same against a given measure, taken for one compaction.
+// The text to show for path in PathLabel, measured by measure (taken for this one
+// compaction): the path itself when it fits, else the first candidate that fits (drive,
+// "\" of a rooted directory, "...\", remaining components, file name), else the bare file
+// name even if it is still too wide. A path with neither directory nor drive is returned
+// without being measured.
 Text CompactPath(std::string_view path, TextMeasure& measure);
 
 // True when text is wider than width in measure (a signed comparison).

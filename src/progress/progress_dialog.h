@@ -20,7 +20,7 @@ namespace lzsfx {
 // The controls of the progress window, by identifier.
 inline constexpr int PathLabel = 1;     // the (shortened) path of the file being written
 inline constexpr int PercentBar = 2;    // owner-drawn bar; its text is the percentage in decimal
-inline constexpr int CancelButton = 3;  // its command sets Aborted
+inline constexpr int CancelButton = 3;  // its command asks for a cancel
 
 // Reading an item's text back uses a buffer of this many bytes, so at most 259 characters
 // come back (GetDlgItemTextA with a 260-byte buffer).
@@ -56,9 +56,9 @@ class ProgressDialog {
   // Takes PathLabel's device context for measuring until the object is destroyed.
   virtual std::unique_ptr<TextMeasure> MeasurePathLabel() = 0;
 
-  // Handles every pending message of the window and returns without waiting. A cancel
-  // request that arrived since the last call sets State.Aborted here.
-  virtual void PumpMessages() = 0;
+  // Handles every pending message of the window and returns without waiting; true when a
+  // cancel was asked for since the last call.
+  virtual bool PumpMessages() = 0;
 };
 
 }  // namespace lzsfx

@@ -4,7 +4,6 @@
 #include "common/text.h"
 
 #include "common/ascii_text.h"
-#include "common/extraction_state.h"
 #include "common/number_text.h"
 #include "progress/progress_dialog.h"
 #include "progress/dialog_item_text.h"
@@ -25,26 +24,24 @@ std::int32_t ProgressPercentage(std::int32_t totalRead, std::int32_t totalCompre
   return static_cast<std::int32_t>(percentage);
 }
 
-void ReportProgress(std::string_view path, std::int32_t totalRead, std::int32_t totalCompressed) {
-  ProgressDialog* window = State.ProgressWindow;
+void ReportProgress(ProgressReporter& progress, std::string_view path) {
+  ProgressDialog* window = progress.Window;
   if (window == nullptr) return;
-  if (State.FirstProgress) {
+  if (progress.FirstProgress) {
     // Nothing has drained the queue since the window was created: the pump below paints it.
     window->InvalidateAll();
-    State.FirstProgress = false;
+    progress.FirstProgress = false;
   }
-  const Text display = CompactPath(path);
+  const Text display = CompactPath(path, *window->MeasurePathLabel());
   // A path that differs only in letter case is not written again; other bytes compare
   // exactly, since a false "different" only costs one more label write.
   if (!EqualIgnoringAsciiCase(window->ItemText(PathLabel), display)) window->SetItemText(PathLabel, display);
 
-  const std::int32_t percentage = ProgressPercentage(totalRead, totalCompressed);
+  const std::int32_t percentage = ProgressPercentage(progress.TotalRead, progress.TotalCompressed);
   // The bar repaints itself whenever its text changes, so it is written only on a change.
   if (window->ItemInt(PercentBar) != percentage) window->SetItemText(PercentBar, FormatDecimal(percentage));
 
-  window->PumpMessages();
+  if (window->PumpMessages()) progress.Aborted = true;
 }
-
-void SetAborted() { State.Aborted = true; }
 
 }  // namespace lzsfx

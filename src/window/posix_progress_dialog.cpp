@@ -3,7 +3,7 @@
 // the (shortened) path, which is redrawn in place whenever one of its texts changes. The
 // texts arrive in the ANSI code page with '\' separators and are shown as UTF-8 with '/'.
 // Ctrl-C is the cancel button: the signal only sets a flag, and the next PumpMessages turns
-// it into State.Aborted, so a run ends exactly as a cancelled run does. A second Ctrl-C
+// it into the cancel of the run, so a run ends exactly as a cancelled run does. A second Ctrl-C
 // before the first was noticed ends the program at once, for a run that no longer reports.
 // Without a terminal nothing is printed, but Ctrl-C still cancels. Destroying the window
 // ends its status line and gives SIGINT back its previous handling.
@@ -22,7 +22,6 @@
 #include "window/progress_window.h"
 #include "progress/dialog_item_text.h"
 #include "progress/progress_bar.h"
-#include "progress/progress_report.h"
 
 namespace lzsfx {
 namespace {
@@ -160,11 +159,10 @@ class TerminalProgressDialog final : public ProgressDialog {
 
   std::unique_ptr<TextMeasure> MeasurePathLabel() override { return std::make_unique<CellMeasure>(LabelCells(terminal_)); }
 
-  void PumpMessages() override {
-    if (cancelRequested != 0) {
-      cancelRequested = 0;
-      SetAborted();
-    }
+  bool PumpMessages() override {
+    if (cancelRequested == 0) return false;
+    cancelRequested = 0;
+    return true;
   }
 
  private:

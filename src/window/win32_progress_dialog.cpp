@@ -7,17 +7,19 @@
 #include <memory>
 #include "common/text.h"
 
-#include "common/extraction_state.h"
 #include "platform/win32/win32_text.h"
-#include "window/progress_window.h"
 #include "progress/progress_bar.h"
-#include "progress/progress_report.h"
+#include "window/progress_window.h"
 
 namespace lzsfx {
 namespace {
 
 constexpr const char* ProgressTemplateName = "TavoProgressClass";
 constexpr UINT BarTextFormat = DT_SINGLELINE | DT_VCENTER | DT_CENTER;  // 0x25
+
+// Set by the dialog procedure at the cancel button's command, taken by the next pump. The
+// procedure has no object of its own to keep it in; a process has one progress window.
+bool CancelAsked = false;
 
 RECT ToRect(const BarRect& rect) { return RECT{rect.left, rect.top, rect.right, rect.bottom}; }
 
@@ -57,12 +59,12 @@ void DrawFrame(HDC dc, const RECT& item) {
   LineTo(dc, item.left, item.top);
 }
 
-// Paints PercentBar from its text, read back from the progress window of the run (0 before
-// there is one). The device context is left without a clip region, transparent, and with
-// the highlight-text colour.
-void PaintProgressBar(HDC dc, const RECT& item) {
+// Paints PercentBar of the dialog from its text (empty, so 0, until the first report). The
+// device context is left without a clip region, transparent, and with the highlight-text
+// colour.
+void PaintProgressBar(HWND dialog, HDC dc, const RECT& item) {
   DrawFrame(dc, item);
-  const std::int32_t percentage = State.ProgressWindow != nullptr ? State.ProgressWindow->ItemInt(PercentBar) : 0;
+  const auto percentage = static_cast<std::int32_t>(GetDlgItemInt(dialog, PercentBar, nullptr, TRUE));
   const ProgressBarLayout bar = LayoutProgressBar(ToBarRect(item), percentage);
   SetBkMode(dc, TRANSPARENT);
   SelectClipRgn(dc, nullptr);
@@ -98,11 +100,11 @@ INT_PTR HandleDialogMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_DRAWITEM: {
       // The control is not examined: PercentBar is the only owner-drawn control.
       const auto* request = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-      PaintProgressBar(request->hDC, request->rcItem);
+      PaintProgressBar(window, request->hDC, request->rcItem);
       return TRUE;
     }
     case WM_COMMAND:
-      if (LOWORD(wParam) == CancelButton) SetAborted();
+      if (LOWORD(wParam) == CancelButton) CancelAsked = true;
       return FALSE;
     default:
       return FALSE;
@@ -175,13 +177,16 @@ class Win32ProgressDialog final : public ProgressDialog {
   // Takes every message of the thread without waiting. A quit request is dropped, so it
   // never ends the run, and no dialog keyboard handling applies (Tab, Enter and Esc mean
   // nothing here).
-  void PumpMessages() override {
+  bool PumpMessages() override {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
       if (message.message == WM_QUIT) continue;
       TranslateMessage(&message);
       DispatchMessageA(&message);
     }
+    const bool cancel = CancelAsked;
+    CancelAsked = false;
+    return cancel;
   }
 
  private:

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "archive/entry_table.h"
-#include "common/extraction_state.h"
+#include "extract/extraction_run.h"
 #include "common/failure.h"
 #include "extract/native_path.h"
 #include "platform/files.h"

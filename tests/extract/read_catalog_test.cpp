@@ -11,7 +11,7 @@
 #include "archive/catalog_reader.h"
 #include "archive/entry_table.h"
 #include "archive/worked_example.h"
-#include "common/extraction_state.h"
+#include "extract/extraction_run.h"
 #include "common/failure.h"
 #include "common/number_text.h"
 #include "common/runtime_text.h"
@@ -44,7 +44,7 @@ class ReadCatalogTest : public ::testing::Test {
     hooks::ScriptMessageBoxAnswers({platform::IdOk});
     hooks::SetProgramPath(program_);
     EntryTableClear();
-    State = ExtractionState{};
+    State = ExtractionRun{};
   }
 
   void TearDown() override {

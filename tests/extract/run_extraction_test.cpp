@@ -7,7 +7,7 @@
 #include <string>
 
 #include "archive/integrity_record.h"
-#include "common/extraction_state.h"
+#include "extract/extraction_run.h"
 #include "common/failure.h"
 #include "extract/extracted_files.h"
 #include "extract/extraction_driver.h"
@@ -53,15 +53,15 @@ TEST_F(RunExtractionTest, ProgressWindowIsTheRunsOnlyWhileItLasts) {
   RecordingProgressDialog window;
   WriteProgram(BuildArchive({{"A.TXT", "alpha"}}, "[VESK Configuration]\r\nExecutable=A.TXT\r\n"));
   EXPECT_EQ(RunExtraction(&window, Destination()), "\"" + ShownDestination() + "A.TXT\"");
-  EXPECT_EQ(State.ProgressWindow, nullptr);
+  EXPECT_EQ(State.Progress.Window, nullptr);
   EXPECT_FALSE(window.textChanges.empty()) << "the run reported to the window";
 
   ByteBuffer cut = BuildArchive({{"A.TXT", std::string(5000, 'a')}}, "[VESK Configuration]\r\n");
   cut.resize(cut.size() - 20);  // inside the configuration entry
   WriteProgram(cut);
   EXPECT_THROW(RunExtraction(&window, Destination()), Exception);
-  EXPECT_EQ(State.ProgressWindow, &window);
-  State.ProgressWindow = nullptr;
+  EXPECT_EQ(State.Progress.Window, &window);
+  State.Progress.Window = nullptr;
 }
 
 // An archive as the builder writes it, integrity record included; the record's CRC of the
@@ -96,7 +96,7 @@ TEST_F(RunExtractionTest, EntryCrcFromTheIntegrityRecord) {
     EXPECT_EQ(std::string(failure.Message().data(), failure.Message().size()),
               "The archive data of " + ShownDestination() + "B.TXT does not match its CRC-32: the installer is damaged");
   }
-  State.ProgressWindow = nullptr;
+  State.Progress.Window = nullptr;
   EXPECT_TRUE(fs::exists(work_ / "out/A.TXT"));
   EXPECT_FALSE(fs::exists(work_ / "out/B.TXT")) << "the damaged entry's file stays";
   EXPECT_FALSE(fs::exists(work_ / "out/C.TXT"));
@@ -117,7 +117,7 @@ TEST_F(RunExtractionTest, DamagedIntegrityRecordWritesNothing) {
   archive[archive.size() - 2] ^= 0x10;  // the record's own CRC
   WriteProgram(archive);
   EXPECT_THROW(RunExtraction(&window, Destination()), Exception);
-  State.ProgressWindow = nullptr;
+  State.Progress.Window = nullptr;
   EXPECT_TRUE(fs::is_empty(work_ / "out"));
 }
 

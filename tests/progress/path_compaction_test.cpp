@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/extraction_state.h"
+#include "progress/progress_dialog.h"
 #include "support/recording_progress_dialog.h"
 
 namespace lzsfx {
@@ -16,8 +16,8 @@ using test_support::RecordingProgressDialog;
 
 class PathCompaction : public ::testing::Test {
  protected:
-  void SetUp() override { State.ProgressWindow = &window; }
-  void TearDown() override { State.ProgressWindow = nullptr; }
+  // The path as the window's label shows it, measured as the progress report measures it.
+  Text CompactPath(std::string_view path) { return lzsfx::CompactPath(path, *window.MeasurePathLabel()); }
   RecordingProgressDialog window;  // one width unit per character
 };
 
@@ -96,11 +96,6 @@ TEST_F(PathCompaction, LongDirectoryKeepsItsLastComponents) {
   const std::string expected = "C:\\...\\COMPONENT39\\FILE.TXT";
   window.labelWidth = static_cast<int>(expected.size());
   EXPECT_EQ(CompactPath(path), expected);
-}
-
-TEST(PathCompactionWithoutWindow, ReturnsThePathUnchanged) {
-  State.ProgressWindow = nullptr;
-  EXPECT_EQ(CompactPath("C:\\WINDOWS\\TEMP\\LOGO.BMP"), "C:\\WINDOWS\\TEMP\\LOGO.BMP");
 }
 
 TEST(ShortenDirectory, TakesOneStep) {

@@ -10,7 +10,6 @@
 #include <functional>
 #include <string>
 
-#include "common/extraction_state.h"
 #include "window/progress_window.h"
 
 namespace lzsfx {
@@ -76,21 +75,17 @@ TEST(TerminalProgressWindow, CtrlCCancelsAtTheNextPumpAndTheOldHandlerReturns) {
   previous.sa_handler = PreviousHandler;
   sigemptyset(&previous.sa_mask);
   sigaction(SIGINT, &previous, nullptr);
-  State.Aborted = false;
   {
     const std::unique_ptr<ProgressDialog> window = platform::CreateProgressDialog();
-    window->PumpMessages();
-    EXPECT_FALSE(State.Aborted);
-    raise(SIGINT);
-    EXPECT_FALSE(State.Aborted);  // noticed only when the window is serviced
-    window->PumpMessages();
-    EXPECT_TRUE(State.Aborted);
+    EXPECT_FALSE(window->PumpMessages());
+    raise(SIGINT);  // noticed only when the window is serviced, once
+    EXPECT_TRUE(window->PumpMessages());
+    EXPECT_FALSE(window->PumpMessages());
   }
   struct sigaction restored {};
   sigaction(SIGINT, nullptr, &restored);
   EXPECT_EQ(restored.sa_handler, PreviousHandler);
   signal(SIGINT, SIG_DFL);
-  State.Aborted = false;
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "common/extraction_state.h"
 #include "progress/progress_dialog.h"
 #include "progress/dialog_item_text.h"
 #include "support/recording_progress_dialog.h"
@@ -37,24 +36,29 @@ TEST(ProgressPercentage, TruncatesTheExtendedPrecisionResult) {
 class Reporting : public ::testing::Test {
  protected:
   void SetUp() override {
-    State = ExtractionState{};
-    State.ProgressWindow = &window;
-    State.FirstProgress = true;
+    progress.Window = &window;
+    progress.FirstProgress = true;
     window.labelWidth = 1000;
   }
-  void TearDown() override { State = ExtractionState{}; }
+  // One report with the given totals.
+  void Report(std::string_view path, std::int32_t totalRead, std::int32_t totalCompressed) {
+    progress.TotalRead = totalRead;
+    progress.TotalCompressed = totalCompressed;
+    ReportProgress(progress, path);
+  }
   RecordingProgressDialog window;
+  ProgressReporter progress;
 };
 
 // Reports write a text only when it changes; every report measures and pumps.
 TEST_F(Reporting, WritesOnlyOnChange) {
-  ReportProgress("C:\\TEMP\\A.TXT", 0, 100);
+  Report("C:\\TEMP\\A.TXT", 0, 100);
   EXPECT_EQ(window.invalidations, 1);
-  EXPECT_FALSE(State.FirstProgress);
-  ReportProgress("c:\\temp\\a.txt", 0, 100);  // letter case only
-  ReportProgress("C:\\TEMP\\A.TXT", 1, 100);
-  ReportProgress("C:\\TEMP\\A.TXT", 1, 100);
-  ReportProgress("C:\\TEMP\\B.TXT", 100, 100);
+  EXPECT_FALSE(progress.FirstProgress);
+  Report("c:\\temp\\a.txt", 0, 100);  // letter case only
+  Report("C:\\TEMP\\A.TXT", 1, 100);
+  Report("C:\\TEMP\\A.TXT", 1, 100);
+  Report("C:\\TEMP\\B.TXT", 100, 100);
 
   const std::vector<TextChange> expected = {
       {PathLabel, "C:\\TEMP\\A.TXT"},  // 0 % leaves the bar's text empty
@@ -70,37 +74,36 @@ TEST_F(Reporting, WritesOnlyOnChange) {
 
 TEST_F(Reporting, ShowsTheCompactedPath) {
   window.labelWidth = 16;
-  ReportProgress("C:\\WINDOWS\\TEMP\\LOGO.BMP", 0, 100);
+  Report("C:\\WINDOWS\\TEMP\\LOGO.BMP", 0, 100);
   EXPECT_EQ(window.Text(PathLabel), "C:\\...\\LOGO.BMP");
 }
 
 TEST_F(Reporting, EmptyArchiveShowsZeroAndStillPumps) {
-  ReportProgress("C:\\TEMP\\A.TXT", 0, 0);
-  ReportProgress("C:\\TEMP\\A.TXT", 10, 0);
+  Report("C:\\TEMP\\A.TXT", 0, 0);
+  Report("C:\\TEMP\\A.TXT", 10, 0);
   EXPECT_EQ(window.TextsSet(PercentBar), std::vector<std::string>{});
   EXPECT_EQ(window.pumps, 2);
 }
 
 // A percentage that goes back down is written too: the bar shows what the counts say.
 TEST_F(Reporting, PercentageGoingDownIsWritten) {
-  ReportProgress("C:\\A", 50, 100);
-  ReportProgress("C:\\A", 50, 200);
+  Report("C:\\A", 50, 100);
+  Report("C:\\A", 50, 200);
   EXPECT_EQ(window.TextsSet(PercentBar), (std::vector<std::string>{"50", "25"}));
 }
 
 TEST_F(Reporting, CancelDuringThePumpSetsAborted) {
-  window.AbortAtPump(2);
-  ReportProgress("C:\\A", 1, 10);
-  EXPECT_FALSE(State.Aborted);
-  ReportProgress("C:\\A", 2, 10);
-  EXPECT_TRUE(State.Aborted);
+  window.cancelAtPump = 2;
+  Report("C:\\A", 1, 10);
+  EXPECT_FALSE(progress.Aborted);
+  Report("C:\\A", 2, 10);
+  EXPECT_TRUE(progress.Aborted);
 }
 
 TEST(ReportingWithoutWindow, DoesNothing) {
-  State = ExtractionState{};
-  State.FirstProgress = true;
-  ReportProgress("C:\\A", 1, 2);
-  EXPECT_TRUE(State.FirstProgress);
+  ProgressReporter progress{.FirstProgress = true};
+  ReportProgress(progress, "C:\\A");
+  EXPECT_TRUE(progress.FirstProgress);
 }
 
 TEST(ItemTexts, ReadAsNumbersLikeDialogItems) {

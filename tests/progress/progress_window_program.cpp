@@ -14,7 +14,6 @@
 #include <cstring>
 #include <string>
 
-#include "common/extraction_state.h"
 #include "window/progress_window.h"
 #include "progress/progress_bar.h"
 #include "progress/progress_report.h"
@@ -27,6 +26,12 @@ constexpr DWORD PumpIntervalMilliseconds = 20;
 constexpr const char* LongPath = "C:\\Program Files\\Example Vendor\\Example Product\\data\\images\\splash\\LOGO.BMP";
 
 int failures = 0;
+ProgressReporter progress;  // the run's side of the window: its Aborted is the cancel seen
+
+// One pump of the window, as the progress report pumps it.
+void Pump(ProgressDialog& dialog) {
+  if (dialog.PumpMessages()) progress.Aborted = true;
+}
 
 void Check(bool passed, const char* name, const std::string& why = "") {
   if (passed) {
@@ -82,14 +87,14 @@ bool PumpUntil(ProgressDialog& dialog, Condition condition) {
   while (!condition()) {
     if (GetTickCount() - start > ClickWaitMilliseconds) return false;
     Sleep(PumpIntervalMilliseconds);
-    dialog.PumpMessages();
+    Pump(dialog);
   }
   return true;
 }
 
 void ShowPercentage(ProgressDialog& dialog, std::int32_t percentage) {
   dialog.SetItemText(PercentBar, std::to_string(percentage));
-  dialog.PumpMessages();
+  Pump(dialog);
 }
 
 std::string Hex(COLORREF colour) {
@@ -174,14 +179,14 @@ void CheckCentred(HWND dialog) {
 
 // A quit request in the queue is dropped and the messages behind it are still handled.
 void CheckQuitIsDropped(HWND dialog, ProgressDialog& window) {
-  State.Aborted = false;
+  progress.Aborted = false;
   PostThreadMessageA(GetCurrentThreadId(), WM_QUIT, 0, 0);
   PostMessageA(dialog, WM_COMMAND, CancelButton, 0);
-  window.PumpMessages();
+  Pump(window);
   MSG left;
   const bool queueEmpty = !PeekMessageA(&left, nullptr, 0, 0, PM_REMOVE);
-  Check(State.Aborted && queueEmpty, "quit dropped, later messages handled");
-  State.Aborted = false;
+  Check(progress.Aborted && queueEmpty, "quit dropped, later messages handled");
+  progress.Aborted = false;
 }
 
 // Other programs on the same display centre their windows too: the clicks go to a corner
@@ -189,25 +194,25 @@ void CheckQuitIsDropped(HWND dialog, ProgressDialog& window) {
 void MoveOutOfTheWay(HWND dialog, ProgressDialog& window) {
   constexpr int cornerOffset = 8;  // pixels from the screen's top left corner
   SetWindowPos(dialog, HWND_TOPMOST, cornerOffset, cornerOffset, 0, 0, SWP_NOSIZE);
-  window.PumpMessages();
+  Pump(window);
 }
 
 void CheckClicks(HWND dialog, ProgressDialog& window) {
   MoveOutOfTheWay(dialog, window);
-  State.Aborted = false;
+  progress.Aborted = false;
   RequestClick(GetDlgItem(dialog, PercentBar), "bar");
   const bool barClicked = PumpUntil(window, [] { return barCommands > 0; });
-  Check(barClicked && !State.Aborted, "click on the bar is ignored",
+  Check(barClicked && !progress.Aborted, "click on the bar is ignored",
         barClicked ? "it set Aborted" : "no command from the bar");
 
   RequestClick(GetDlgItem(dialog, CancelButton), "cancel");
   // The click waits in the queue until the next pump.
-  Check(!State.Aborted, "cancel waits for the pump");
-  Check(PumpUntil(window, [] { return State.Aborted; }), "click on cancel sets Aborted");
+  Check(!progress.Aborted, "cancel waits for the pump");
+  Check(PumpUntil(window, [] { return progress.Aborted; }), "click on cancel sets Aborted");
 }
 
 void CheckPathLabel(HWND dialog) {
-  ReportProgress(LongPath, 0, 100);
+  ReportProgress(progress, LongPath);
   char shown[ItemTextBufferSize] = {};
   GetDlgItemTextA(dialog, PathLabel, shown, sizeof shown);
   const std::string text = shown;
@@ -217,8 +222,8 @@ void CheckPathLabel(HWND dialog) {
 }
 
 int RunChecks(ProgressDialog& window, HWND dialog) {
-  State.FirstProgress = true;
-  window.PumpMessages();
+  progress.FirstProgress = true;
+  Pump(window);
   CheckCentred(dialog);
   char caption[32] = {};
   GetWindowTextA(dialog, caption, sizeof caption);
@@ -244,8 +249,8 @@ int RunChecks(ProgressDialog& window, HWND dialog) {
 }
 
 int ShowForScreenshot(ProgressDialog& window, HWND dialog, std::int32_t percentage) {
-  State.FirstProgress = true;
-  ReportProgress(LongPath, 0, 100);
+  progress.FirstProgress = true;
+  ReportProgress(progress, LongPath);
   ShowPercentage(window, percentage);
   RECT outer{};
   GetWindowRect(dialog, &outer);
@@ -261,7 +266,8 @@ int ShowForScreenshot(ProgressDialog& window, HWND dialog, std::int32_t percenta
 int main(int argc, char** argv) {
   using namespace lzsfx;
   std::unique_ptr<ProgressDialog> window = platform::CreateProgressDialog();
-  State.ProgressWindow = window.get();
+  progress.Window = window.get();
+  progress.TotalCompressed = 100;
   const HWND dialog = ThreadDialog();
   if (dialog == nullptr) {
     std::printf("FAIL dialog: not created\nfailures 1\n");
@@ -275,6 +281,6 @@ int main(int argc, char** argv) {
   } else {
     result = RunChecks(*window, dialog);
   }
-  State.ProgressWindow = nullptr;
+  progress.Window = nullptr;
   return result;
 }

@@ -1,6 +1,5 @@
 #include "support/recording_progress_dialog.h"
 
-#include "common/extraction_state.h"
 #include "progress/dialog_item_text.h"
 
 namespace lzsfx::test_support {
@@ -20,12 +19,6 @@ class RecordingMeasure final : public TextMeasure {
 };
 
 }  // namespace
-
-void RecordingProgressDialog::AbortAtPump(int pump) {
-  onPump = [pump](int number) {
-    if (number == pump) State.Aborted = true;
-  };
-}
 
 const std::string& RecordingProgressDialog::Text(int item) { return texts_[item]; }
 
@@ -53,9 +46,10 @@ std::unique_ptr<TextMeasure> RecordingProgressDialog::MeasurePathLabel() {
   return std::make_unique<RecordingMeasure>(*this);
 }
 
-void RecordingProgressDialog::PumpMessages() {
+bool RecordingProgressDialog::PumpMessages() {
   ++pumps;
   if (onPump) onPump(pumps);
+  return pumps == cancelAtPump;
 }
 
 }  // namespace lzsfx::test_support

@@ -30,8 +30,8 @@ class RecordingProgressDialog : public ProgressDialog {
   // Called at every pump with its number (1 for the first).
   std::function<void(int pump)> onPump;
 
-  // Sets State.Aborted at the given pump, as a click on the cancel button would.
-  void AbortAtPump(int pump);
+  // The pump (by its number) that reports a cancel, as after a click on the cancel button.
+  int cancelAtPump = 0;
 
   // What the window was told.
   std::vector<TextChange> textChanges;      // SetItemText calls that reached the window, in order
@@ -51,7 +51,7 @@ class RecordingProgressDialog : public ProgressDialog {
   void SetItemText(int item, std::string_view text) override;
   std::int32_t ItemInt(int item) override;
   std::unique_ptr<TextMeasure> MeasurePathLabel() override;
-  void PumpMessages() override;
+  bool PumpMessages() override;
 
  private:
   std::map<int, std::string> texts_;

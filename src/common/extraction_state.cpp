@@ -1,7 +1,0 @@
-#include "common/extraction_state.h"
-
-namespace lzsfx {
-
-ExtractionState State;
-
-}  // namespace lzsfx

@@ -1,0 +1,7 @@
+#include "extract/extraction_run.h"
+
+namespace lzsfx {
+
+ExtractionRun State;
+
+}  // namespace lzsfx

@@ -1,0 +1,32 @@
+// The state of one extraction run. Its life across a run is the extraction driver's
+// business (RunExtraction); who reads and writes each field is noted beside it. Everything
+// runs on one thread, so plain fields suffice.
+#pragma once
+
+#include <cstdint>
+
+#include "common/text.h"
+#include "platform/files.h"
+#include "progress/progress_report.h"
+
+namespace lzsfx {
+
+struct ExtractionRun {
+  ProgressReporter Progress;                   // the window, the totals, the cancel
+  Text ArchivePath;                            // full path of the running program file
+  StoredFileHandle ArchiveHandle;              // InvalidFileHandle until the archive is open
+  StoredFileHandle OutputHandle;               // InvalidFileHandle while no entry is written
+  std::int32_t ArchiveOffset = 0;              // file position of the catalog
+  std::int32_t DataStart = 0;                  // file position after the catalog's end tag
+  std::int64_t IntegrityRecordAt = 0;          // file position of the run's checked integrity record; 0: none
+  Text CurrentFile;                            // target path of the entry being written
+  // What the run put on disk, for Cleanup: created files and folders, each path ended by a
+  // NUL, in the order of creation (extract/extracted_files.h).
+  Text CreatedFiles;
+  Text CreatedFolders;
+  Text ExtractionFolder;                       // where the entries went, with its '\'; <ED>
+};
+
+extern ExtractionRun State;
+
+}  // namespace lzsfx
