@@ -8,7 +8,9 @@
 #   3. extracting into a folder prepared with links (made on the POSIX side: wine shows a
 #      link to a folder as a reparse point and a link to a file as that file) writes,
 #      replaces and changes nothing they lead to, with or without --force;
-#   4. with a display, the signed installer unpacks into the temporary folder and starts
+#   4. the tool takes names in other scripts on its command line (its input, output and
+#      destination);
+#   5. with a display, the signed installer unpacks into the temporary folder and starts
 #      the program, whose report lists what it found.
 # Usage: tool_test.sh LZSFX_EXE STUB_EXE HELLO_EXE
 # Exit 77 (skipped) where the tool cannot run.
@@ -75,7 +77,16 @@ done
   fail "extract changed a link's target"
 [ -L prepared/docs ] && [ -L prepared/hello.exe ] || fail "extract removed a link it could not tell from a file"
 
-# 4. Run it.
+# 4. Names in other scripts on the tool's command line (read wide, not in the ANSI code page).
+mkdir -p "Данные 説明"
+echo "да" >"Данные 説明/файл.txt"
+LC_ALL=C.UTF-8 lzsfx create -q -o "Установка.exe" --stub "$(winpath "$stub")" "Данные 説明" ||
+  fail "create with names in other scripts on the command line"
+[ -f "Установка.exe" ] || fail "no installer under its name in Cyrillic: $(ls)"
+LC_ALL=C.UTF-8 lzsfx extract -q "Установка.exe" -o "Вывод" || fail "extract with names in other scripts"
+cmp -s "Данные 説明/файл.txt" "Вывод/файл.txt" || fail "the file extracted into Вывод differs: $(ls Вывод)"
+
+# 5. Run it.
 if [ -n "${DISPLAY:-}" ]; then
   find_wine_temp
   rm -rf "$unix_temp/hello.exe" "$unix_temp/hello-report.txt" "$unix_temp/docs" "$unix_temp/empty"

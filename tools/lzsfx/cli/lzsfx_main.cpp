@@ -50,16 +50,17 @@ const Command* FindCommand(const std::string& name) {
   return nullptr;
 }
 
-// Runs the command that argv names; `running` is the command once it is known, for the
-// usage hint of a failure.
-int Dispatch(int argc, char** argv, const Command*& running) {
-  if (argc < 2) {
+// Runs the command that the arguments name; `running` is the command once it is known,
+// for the usage hint of a failure.
+int Dispatch(const std::vector<std::string>& programArguments, const Command*& running) {
+  if (programArguments.empty()) {
     std::fputs(Overview, stderr);
     return ExitUsage;
   }
-  const std::string name = argv[1];
+  const std::string& name = programArguments.front();
   running = FindCommand(name);
-  std::vector<std::string> arguments = ExpandResponseFiles(std::vector<std::string>(argv + 2, argv + argc));
+  std::vector<std::string> arguments =
+      ExpandResponseFiles(std::vector<std::string>(programArguments.begin() + 1, programArguments.end()));
   if (name == "help" && !arguments.empty()) {
     // `lzsfx help CMD` is `lzsfx CMD --help`.
     running = FindCommand(arguments.front());
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
   CatchInterruptions();
   const Command* running = nullptr;
   try {
-    const int code = Dispatch(argc, argv, running);
+    const int code = Dispatch(ProgramArguments(argc, argv), running);
     // A signal that came where no loop looked for it still ends the command as interrupted.
     ThrowIfInterrupted();
     return code;

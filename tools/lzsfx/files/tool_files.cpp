@@ -54,9 +54,9 @@ std::string Utf8FromPath(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-std::filesystem::path PathFromArgument(const std::string& argument) { return std::filesystem::path(argument); }
+std::filesystem::path PathFromArgument(const std::string& argument) { return PathFromUtf8(argument); }
 
-std::string ArgumentToUtf8(const std::string& argument) { return Utf8FromPath(PathFromArgument(argument)); }
+std::string ArgumentToUtf8(const std::string& argument) { return argument; }
 
 InputFile::InputFile(const std::filesystem::path& path) : path_(path) {
   std::error_code error;

@@ -22,8 +22,12 @@ namespace lzsfx::tool {
 std::filesystem::path PathFromUtf8(std::string_view utf8);
 std::string Utf8FromPath(const std::filesystem::path& path);
 
-// Command-line arguments are in the system's narrow encoding (UTF-8 on POSIX systems, the
-// ANSI code page on Windows): these read them as a path, or as UTF-8 text.
+// The program's arguments after its name, in UTF-8 on every system: Windows gives them
+// wide (GetCommandLineW), as the ANSI argument vector cannot name a file in another script.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// An argument (UTF-8, from ProgramArguments or a response file) as a path, or as the UTF-8
+// text that is shown and stored.
 std::filesystem::path PathFromArgument(const std::string& argument);
 std::string ArgumentToUtf8(const std::string& argument);
 
