@@ -78,10 +78,16 @@ files=$(find old -type f ! -name started.txt | wc -l)
 [ -n "$(find old -maxdepth 1 -type d -name '_u??????')" ] || fail "no stand-in folder for Привет: $(ls old)"
 
 # --- the Windows stub honours the table too: its installer carries it ----------------------
-"$lzsfx" create -o win.exe --target windows --exec "$program" payload 2>win.err || fail "create with the Windows stub"
-grep -q "does not write names from a name table" win.err && fail "the Windows stub is taken for one without the table"
-"$lzsfx" list --json win.exe | python3 -c 'import json,sys; d=json.load(sys.stdin); assert d["nameTable"] == "valid" and "unicodeNames" in d["features"], d' ||
-  fail "the Windows stub's installer carries no name table"
+# (a tool built without a Windows stub, as under the sanitizers, cannot show it)
+if "$lzsfx" create -o win.exe --target windows --exec "$program" payload 2>win.err; then
+  grep -q "does not write names from a name table" win.err && fail "the Windows stub is taken for one without the table"
+  "$lzsfx" list --json win.exe | python3 -c 'import json,sys; d=json.load(sys.stdin); assert d["nameTable"] == "valid" and "unicodeNames" in d["features"], d' ||
+    fail "the Windows stub's installer carries no name table"
+elif grep -q "has no windows stub built in" win.err; then
+  echo "no Windows stub built into this lzsfx: the Windows stub's installer not checked"
+else
+  fail "create with the Windows stub: $(cat win.err)"
+fi
 
 # --- a damaged or missing table is refused --------------------------------------------------
 size=$(stat -c %s setup)
