@@ -8,6 +8,7 @@ namespace lzsfx {
 namespace {
 
 [[maybe_unused]] FailureHandler Handler = nullptr;
+[[maybe_unused]] void* HandlerContext = nullptr;
 [[maybe_unused]] constexpr int ExitFailure = 1;
 
 #if defined(__cpp_exceptions)
@@ -41,7 +42,7 @@ void RaiseFailure(FailureClass failureClass, std::string_view message, const voi
   }
   Throw<Exception>(message, address);
 #else
-  if (Handler != nullptr) Handler(failureClass, message, address);
+  if (Handler != nullptr) Handler(HandlerContext, failureClass, message, address);
   // As a return from the program's entry point would: the run-time's exit runs.
   std::exit(ExitFailure);
 #endif
@@ -56,6 +57,9 @@ void ReportDamagedInstaller(std::string_view detail) {
   RaiseFailure(FailureClass::EDamagedInstaller, detail, __builtin_extract_return_addr(__builtin_return_address(0)));
 }
 
-void SetFailureHandler(FailureHandler handler) { Handler = handler; }
+void SetFailureHandler(FailureHandler handler, void* context) {
+  Handler = handler;
+  HandlerContext = context;
+}
 
 }  // namespace lzsfx

@@ -90,8 +90,9 @@ template <class E>
 [[noreturn]] void ReportDamagedInstaller(std::string_view detail);
 
 // Where a failure goes in a build without exceptions: the program entry installs the
-// top-level failure report here. The process ends with exit code 1 when it returns.
-using FailureHandler = void (*)(FailureClass failureClass, std::string_view message, const void* address);
-void SetFailureHandler(FailureHandler handler);
+// top-level failure report here, with the run it reports on as context. A process setting:
+// the process ends with exit code 1 when the handler returns.
+using FailureHandler = void (*)(void* context, FailureClass failureClass, std::string_view message, const void* address);
+void SetFailureHandler(FailureHandler handler, void* context = nullptr);
 
 }  // namespace lzsfx

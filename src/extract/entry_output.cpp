@@ -7,7 +7,6 @@
 #include "archive/entry_name.h"
 #include "archive/entry_table.h"
 #include "archive/integrity_record.h"
-#include "extract/extraction_run.h"
 #include "common/failure.h"
 #include "common/number_text.h"
 #include "common/path_text.h"
@@ -27,9 +26,10 @@ constexpr char InvalidDirectoryMessage[] = "This is not a valid directory name";
 
 constexpr std::uint16_t ExtractionBufferSize = 4096;  // bytes, both decoder buffers
 
-// The entry being written, beyond the shared State: what the two callbacks of its decoding
-// need.
+// The entry being written: what the two callbacks of its decoding need.
 struct EntryWriting {
+  ExtractionRun& Run;
+  std::string_view Path;        // the target path (the stored name when checking), as reported
   bool DirectoryEntry = false;  // the stream is read and counted, nothing is written
   bool SeekFailed = false;      // the stream's start could not be reached: nothing is read
 };
@@ -39,35 +39,37 @@ bool IsDirectoryEntry(std::string_view path) { return !path.empty() && path.back
 // Reads the entry's compressed bytes from ArchiveHandle; nothing once Aborted is set.
 bool ReadArchiveData(void* user, std::uint8_t* buffer, std::uint32_t count, std::uint32_t& transferred) {
   const auto& entry = *static_cast<const EntryWriting*>(user);
+  ExtractionRun& run = entry.Run;
   transferred = 0;
   if (entry.SeekFailed) return false;
-  if (State.Progress.Aborted) return true;
-  if (!platform::Read(State.ArchiveHandle, buffer, count, transferred)) return false;
+  if (run.Progress.Aborted) return true;
+  if (!platform::Read(run.ArchiveHandle, buffer, count, transferred)) return false;
   transferred = std::min(transferred, count);
   // Overlapping entries of a hostile catalog may read more than 2 GiB in all: the sum
   // wraps like the 32-bit count it is (as SumCompressedSizes does); the progress report
   // copes with any value.
-  State.Progress.TotalRead = static_cast<std::int32_t>(static_cast<std::uint32_t>(State.Progress.TotalRead) + transferred);
+  run.Progress.TotalRead = static_cast<std::int32_t>(static_cast<std::uint32_t>(run.Progress.TotalRead) + transferred);
   return true;
 }
 
 // Writes a decoded block and reports progress after every block, written or not.
 bool WriteOutputBlock(void* user, const std::uint8_t* data, std::uint32_t count) {
   const auto& entry = *static_cast<const EntryWriting*>(user);
+  ExtractionRun& run = entry.Run;
   std::uint32_t written = 0;
   const bool ok = count == 0 || entry.DirectoryEntry ||
-                  (platform::Write(State.OutputHandle, data, count, written) && written == count);
-  ReportProgress(State.Progress, State.CurrentFile);
+                  (platform::Write(run.OutputHandle, data, count, written) && written == count);
+  ReportProgress(run.Progress, entry.Path);
   return ok;
 }
 
 // The integrity record's CRC of entry index, when the run checks one.
-EntryCrcCheck EntryCrcOf(std::int32_t index) {
-  if (State.IntegrityRecordAt == 0) return {};  // a record never starts the file
-  FileCatalogSource source(State.ArchiveHandle);
-  const IntegrityRecord record{IntegrityStatus::Valid, State.IntegrityRecordAt, EntryTableCount()};
+EntryCrcCheck EntryCrcOf(const ExtractionRun& run, std::int32_t index) {
+  if (run.IntegrityRecordAt == 0) return {};  // a record never starts the file
+  FileCatalogSource source(run.ArchiveHandle);
+  const IntegrityRecord record{IntegrityStatus::Valid, run.IntegrityRecordAt, EntryTableCount()};
   std::uint32_t crc = 0;
-  if (!ReadEntryCrc(source, record, index, crc)) ReportDamagedInstaller(Text("Cannot read the integrity record of ") + platform::UserVisiblePath(State.ArchivePath));
+  if (!ReadEntryCrc(source, record, index, crc)) ReportDamagedInstaller(Text("Cannot read the integrity record of ") + platform::UserVisiblePath(run.ArchivePath));
   return {true, crc};
 }
 
@@ -100,26 +102,28 @@ void ApplyDateAndAttributes(std::string_view path, const CatalogEntry& entry, st
 // Closes the output file however the decoding ends.
 class OutputFile {
  public:
-  explicit OutputFile(FileHandle handle) { State.OutputHandle = handle; }
+  OutputFile(ExtractionRun& run, FileHandle handle) : run_(run) { run_.OutputHandle = handle; }
   ~OutputFile() { Close(); }
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
   void Close() {
-    if (State.OutputHandle != InvalidFileHandle) platform::Close(State.OutputHandle);
-    State.OutputHandle = InvalidFileHandle;
+    if (run_.OutputHandle != InvalidFileHandle) platform::Close(run_.OutputHandle);
+    run_.OutputHandle = InvalidFileHandle;
   }
+
+ private:
+  ExtractionRun& run_;
 };
 
-// Decodes the entry's stream from the archive, reporting progress under path; with
+// Decodes the entry's stream from the archive, reporting progress under writing.Path; with
 // DirectoryEntry set, nothing is written.
-EntryResult DecodeEntryStream(std::string_view path, const CatalogEntry& entry, EntryWriting writing,
-                              EntryCrcCheck crcCheck) {
-  State.CurrentFile = path;
+EntryResult DecodeEntryStream(const CatalogEntry& entry, EntryWriting writing, EntryCrcCheck crcCheck) {
+  ExtractionRun& run = writing.Run;
   // Data start plus offset lies beyond 2 GiB only in a damaged archive; the seek then fails
   // and the entry counts as unreadable.
-  const std::int64_t streamStart = std::int64_t{State.DataStart} + entry.Offset;
+  const std::int64_t streamStart = std::int64_t{run.DataStart} + entry.Offset;
   writing.SeekFailed =
-      streamStart > INT32_MAX || !platform::Seek(State.ArchiveHandle, static_cast<std::int32_t>(streamStart));
+      streamStart > INT32_MAX || !platform::Seek(run.ArchiveHandle, static_cast<std::int32_t>(streamStart));
   const EntryIo io{&writing, ReadArchiveData, WriteOutputBlock, ExtractionBufferSize};
   return DecodeEntry(io, static_cast<std::uint32_t>(entry.CompressedSize), static_cast<std::uint32_t>(entry.OriginalSize),
                      crcCheck);
@@ -127,7 +131,7 @@ EntryResult DecodeEntryStream(std::string_view path, const CatalogEntry& entry, 
 
 }  // namespace
 
-Text ExtractEntry(std::int32_t index, std::string_view destination, const ExtractionOptions& options) {
+Text ExtractEntry(ExtractionRun& run, std::int32_t index, std::string_view destination, const ExtractionOptions& options) {
   const CatalogEntry entry = ParseEntryLine(EntryTableGet(index));
   const std::uint32_t packedDate = PackDosDateTime(entry.Date);
   // Hostile archives: whatever the catalog reader let through, nothing is written outside
@@ -143,12 +147,12 @@ Text ExtractEntry(std::int32_t index, std::string_view destination, const Extrac
     ReportDamagedInstaller("The archive entry of " + entry.Name + " is damaged");
   }
   if (options.CheckOnly) {
-    const EntryResult result = DecodeEntryStream(entry.Name, entry, EntryWriting{true, false}, EntryCrcOf(index));
-    if (result.outcome != EntryOutcome::Complete && !State.Progress.Aborted) RaiseEntryFailure(entry.Name, result.outcome);
+    const EntryResult result = DecodeEntryStream(entry, EntryWriting{run, entry.Name, true, false}, EntryCrcOf(run, index));
+    if (result.outcome != EntryOutcome::Complete && !run.Progress.Aborted) RaiseEntryFailure(entry.Name, result.outcome);
     return {};
   }
-  const Text path = EntryTargetPath(destination, entry.Name, options.UseDirs);
-  WriteEntryFile(path, entry, packedDate, options, EntryCrcOf(index));
+  const Text path = EntryTargetPath(run, destination, entry.Name, options.UseDirs);
+  WriteEntryFile(run, path, entry, packedDate, options, EntryCrcOf(run, index));
   return path;
 }
 
@@ -164,13 +168,13 @@ Text TargetPath(std::string_view directory, std::string_view name, bool useDirs)
   return path;
 }
 
-Text EntryTargetPath(std::string_view directory, std::string_view name, bool useDirs) {
+Text EntryTargetPath(ExtractionRun& run, std::string_view directory, std::string_view name, bool useDirs) {
   Text path = TargetPath(directory, name, useDirs);
-  EnsureDirectory(DirectoryPart(path));
+  EnsureDirectory(run, DirectoryPart(path));
   return path;
 }
 
-void EnsureDirectory(std::string_view path) {
+void EnsureDirectory(ExtractionRun& run, std::string_view path) {
   // Walks up to the first directory that exists, then creates the missing ones from the
   // outermost inwards. A loop, not recursion: a stored Name may hold any number of levels.
   // Every missing directory is a leading part of path, so only its length is kept.
@@ -185,7 +189,7 @@ void EnsureDirectory(std::string_view path) {
     path = path.substr(0, DirectoryPartLength(path));
   }
   while (missingCount > 0) {
-    if (!MakeDirectory(std::string_view(path.data(), missing[--missingCount]))) {
+    if (!MakeDirectory(run, std::string_view(path.data(), missing[--missingCount]))) {
       Raise<Exception>(InvalidDirectoryMessage);
     }
   }
@@ -196,19 +200,19 @@ bool IsDirectory(std::string_view path) {
   return attributes != platform::InvalidFileAttributes && (attributes & platform::AttributeDirectory) != 0;
 }
 
-bool MakeDirectory(std::string_view path) {
+bool MakeDirectory(ExtractionRun& run, std::string_view path) {
   if (!platform::NewDirectory(path)) return false;
-  RecordCreatedFolder(path);
+  RecordCreatedFolder(run, path);
   return true;
 }
 
-bool PrepareTarget(std::string_view path, bool overWrite) {
+bool PrepareTarget(ExtractionRun& run, std::string_view path, bool overWrite) {
   if (!platform::FileExists(path)) return true;
   OverwriteAnswer answer = OverwriteAnswer::Yes;
   if (!overWrite) answer = AskOverwrite(path);
   switch (answer) {
     case OverwriteAnswer::Cancel:
-      State.Progress.Aborted = true;
+      run.Progress.Aborted = true;
       return false;
     case OverwriteAnswer::No:
       return false;
@@ -227,23 +231,23 @@ OverwriteAnswer AskOverwrite(std::string_view path) {
   return OverwriteAnswer::Yes;
 }
 
-void WriteEntryFile(std::string_view path, const CatalogEntry& entry, std::uint32_t packedDate,
+void WriteEntryFile(ExtractionRun& run, std::string_view path, const CatalogEntry& entry, std::uint32_t packedDate,
                     const ExtractionOptions& options, EntryCrcCheck crcCheck) {
   const bool directoryEntry = IsDirectoryEntry(path);
-  if (!directoryEntry && !PrepareTarget(path, options.OverWrite)) return;
+  if (!directoryEntry && !PrepareTarget(run, path, options.OverWrite)) return;
 
-  OutputFile output(directoryEntry ? InvalidFileHandle : platform::CreateForWriting(path));
-  if (!directoryEntry && State.OutputHandle == InvalidFileHandle) Raise<Exception>(Text("Cannot create the file ") + platform::UserVisiblePath(path));
-  if (!directoryEntry) RecordCreatedFile(path);
+  OutputFile output(run, directoryEntry ? InvalidFileHandle : platform::CreateForWriting(path));
+  if (!directoryEntry && run.OutputHandle == InvalidFileHandle) Raise<Exception>(Text("Cannot create the file ") + platform::UserVisiblePath(path));
+  if (!directoryEntry) RecordCreatedFile(run, path);
 
-  const EntryResult result = DecodeEntryStream(path, entry, EntryWriting{directoryEntry, false}, crcCheck);
+  const EntryResult result = DecodeEntryStream(entry, EntryWriting{run, path, directoryEntry, false}, crcCheck);
   output.Close();
 
   if (result.outcome != EntryOutcome::Complete) {
     // Nothing that looks complete stays behind: the file is this run's own (created anew
     // above), whether a cancel cut it short or its data is damaged.
     if (!directoryEntry) platform::RemoveFile(path);
-    if (State.Progress.Aborted) return;  // cancelled: no date, no attributes, nothing raised
+    if (run.Progress.Aborted) return;  // cancelled: no date, no attributes, nothing raised
     RaiseEntryFailure(path, result.outcome);
   }
   // A directory takes its attributes too (its date step fails by itself: a directory cannot

@@ -8,11 +8,11 @@
 // Contract with hostile or damaged archives: no path outside the destination is created
 // or written (every Name is checked again, whatever the catalog reader accepted); no byte
 // beyond an entry's OriginalSize is written; an entry whose data ends early, decodes short,
-// does not match its CRC in the integrity record (State.IntegrityRecordAt), cannot be read,
+// does not match its CRC in the integrity record (run.IntegrityRecordAt), cannot be read,
 // cannot be written or whose file cannot be created ends the run with a raised Exception
 // that names the file, and its file is removed. A cancelled entry (Aborted) ends quietly:
-// the file it was writing is removed, and gets no date. Everything runs on one thread on
-// the shared State.
+// the file it was writing is removed, and gets no date. Everything runs on one thread, on
+// the run it is handed.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "archive/catalog_format.h"
+#include "extract/extraction_run.h"
 #include "lzhuf/entry_decoder.h"  // EntryCrcCheck
 
 namespace lzsfx {
@@ -38,26 +39,27 @@ enum class OverwriteAnswer { Yes, No, Cancel };
 // Extracts entry `index` of the entry table below `destination`; gives its target path.
 // With CheckOnly it writes nothing, reports progress under the stored name and gives an
 // empty path; a damaged entry ends the run (ReportDamagedInstaller) either way.
-Text ExtractEntry(std::int32_t index, std::string_view destination, const ExtractionOptions& options);
+Text ExtractEntry(ExtractionRun& run, std::int32_t index, std::string_view destination, const ExtractionOptions& options);
 
 // The target path of a Name below a directory, without touching the disk: with useDirs the
 // Name keeps its directory part (one leading '\' dropped), without it only its file name.
 Text TargetPath(std::string_view directory, std::string_view name, bool useDirs);
 
 // TargetPath, after making sure that the target's directory exists.
-Text EntryTargetPath(std::string_view directory, std::string_view name, bool useDirs);
+Text EntryTargetPath(ExtractionRun& run, std::string_view directory, std::string_view name, bool useDirs);
 
 // Makes sure that a directory exists, creating missing parents from the outermost inwards.
 // Raises Exception("This is not a valid directory name") for an empty path and for every
 // directory that cannot be created. A path shorter than 3 characters (C:\) counts as existing.
-void EnsureDirectory(std::string_view path);
+// The directories it makes are the run's (RecordCreatedFolder).
+void EnsureDirectory(ExtractionRun& run, std::string_view path);
 
 bool IsDirectory(std::string_view path);
-bool MakeDirectory(std::string_view path);
+bool MakeDirectory(ExtractionRun& run, std::string_view path);
 
 // True when the entry is to be written at path: nothing there, an existing file replaced
-// (OverWrite, or the answer Yes). The answer Cancel sets Aborted.
-bool PrepareTarget(std::string_view path, bool overWrite);
+// (OverWrite, or the answer Yes). The answer Cancel sets the run's Aborted.
+bool PrepareTarget(ExtractionRun& run, std::string_view path, bool overWrite);
 
 // The question "<path> exists. Overwrite?"; a box that cannot be shown counts as Yes.
 OverwriteAnswer AskOverwrite(std::string_view path);
@@ -65,7 +67,7 @@ OverwriteAnswer AskOverwrite(std::string_view path);
 // Writes one entry at an already built target path. A path ending in '\' is a directory
 // entry: its stream is read and counted, no file is created, and the directory takes the
 // stored attributes (with UseDirs: without it the path is the destination itself).
-void WriteEntryFile(std::string_view path, const CatalogEntry& entry, std::uint32_t packedDate,
+void WriteEntryFile(ExtractionRun& run, std::string_view path, const CatalogEntry& entry, std::uint32_t packedDate,
                     const ExtractionOptions& options, EntryCrcCheck crcCheck = {});
 
 }  // namespace lzsfx

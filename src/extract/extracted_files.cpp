@@ -1,6 +1,5 @@
 #include "extract/extracted_files.h"
 
-#include "extract/extraction_run.h"
 #include "common/path_text.h"
 #include "platform/files.h"
 
@@ -37,36 +36,36 @@ void AppendHex(Text& text, std::uint32_t value) {
 
 }  // namespace
 
-void ResetExtractedFiles() {
-  State.CreatedFiles.clear();
-  State.CreatedFolders.clear();
+void ResetExtractedFiles(ExtractionRun& run) {
+  run.CreatedFiles.clear();
+  run.CreatedFolders.clear();
 }
 
-void RecordCreatedFile(std::string_view path) { Append(State.CreatedFiles, path); }
+void RecordCreatedFile(ExtractionRun& run, std::string_view path) { Append(run.CreatedFiles, path); }
 
-void RecordCreatedFolder(std::string_view path) { Append(State.CreatedFolders, path); }
+void RecordCreatedFolder(ExtractionRun& run, std::string_view path) { Append(run.CreatedFolders, path); }
 
 bool RemoveFileEvenReadOnly(std::string_view path) {
   platform::SetAttributes(path, 0);
   return platform::RemoveFile(path);
 }
 
-void RemoveExtractedFiles() {
-  ForEachNewestFirst(State.CreatedFiles, [](std::string_view path) { RemoveFileEvenReadOnly(path); });
+void RemoveExtractedFiles(ExtractionRun& run) {
+  ForEachNewestFirst(run.CreatedFiles, [](std::string_view path) { RemoveFileEvenReadOnly(path); });
   // Folders were made outermost first, so newest first is innermost first.
-  ForEachNewestFirst(State.CreatedFolders, [](std::string_view path) { platform::RemoveEmptyDirectory(path); });
+  ForEachNewestFirst(run.CreatedFolders, [](std::string_view path) { platform::RemoveEmptyDirectory(path); });
   platform::SetWriteRoot({});
-  ResetExtractedFiles();
+  ResetExtractedFiles(run);
 }
 
-Text CreateRunFolder(std::string_view parent, std::uint32_t seed) {
+Text CreateRunFolder(ExtractionRun& run, std::string_view parent, std::uint32_t seed) {
   for (int attempt = 0; attempt < RunFolderAttempts; ++attempt) {
     Text folder(WithTrailingBackslash(parent));
     folder += RunFolderPrefix;
     AppendHex(folder, seed + static_cast<std::uint32_t>(attempt) * NameStep);
     // Exclusive: fails for anything already there, a link to a folder included.
     if (platform::NewDirectory(folder)) {
-      RecordCreatedFolder(folder);
+      RecordCreatedFolder(run, folder);
       folder += '\\';
       return folder;
     }

@@ -6,7 +6,6 @@
 #include "archive/entry_table.h"
 #include "archive/integrity_record.h"
 #include "archive/name_table.h"
-#include "extract/extraction_run.h"
 #include "common/stub_layout.h"
 #include "common/failure.h"
 #include "common/number_text.h"
@@ -28,9 +27,9 @@ namespace {
 // cleanup act below it too.
 class RunResources {
  public:
-  RunResources() = default;
+  explicit RunResources(ExtractionRun& run) : run_(run) {}
   ~RunResources() {
-    if (archiveOpen_) CloseArchive();
+    if (archiveOpen_) CloseArchive(run_);
     EntryTableClear();
   }
   RunResources(const RunResources&) = delete;
@@ -38,6 +37,7 @@ class RunResources {
   void ArchiveOpened() { archiveOpen_ = true; }
 
  private:
+  ExtractionRun& run_;
   bool archiveOpen_ = false;
 };
 
@@ -51,20 +51,20 @@ std::int32_t SumCompressedSizes(std::int32_t count) {
 }
 
 // Ends the run: the installer named is damaged, for the reason given.
-[[noreturn]] void ReportDamagedArchive(std::string_view reason) {
-  ReportDamagedInstaller(Text("The installer ") + platform::UserVisiblePath(State.ArchivePath) + " is damaged: " + reason);
+[[noreturn]] void ReportDamagedArchive(const ExtractionRun& run, std::string_view reason) {
+  ReportDamagedInstaller(Text("The installer ") + platform::UserVisiblePath(run.ArchivePath) + " is damaged: " + reason);
 }
 
 // A damaged installer is refused before anything is written: a record that is there must be
-// sound and match the catalog. Sets State.IntegrityRecordAt when there is one to check the
+// sound and match the catalog. Sets run.IntegrityRecordAt when there is one to check the
 // entries against.
-void CheckInstallerIntegrity(std::int32_t count) {
-  State.IntegrityRecordAt = 0;
-  FileCatalogSource source(State.ArchiveHandle);
+void CheckInstallerIntegrity(ExtractionRun& run, std::int32_t count) {
+  run.IntegrityRecordAt = 0;
+  FileCatalogSource source(run.ArchiveHandle);
   // A record that the installer announces cannot be switched off by a cut or zeroed tail.
   const bool announced = (AnnouncedFeatures().value_or(0) & FeatureIntegrityRecord) != 0;
   const IntegrityRecord record = FindIntegrityRecord(
-      source, State.ArchiveOffset, State.DataStart, count,
+      source, run.ArchiveOffset, run.DataStart, count,
       [](std::int32_t index) {
         const Text line = EntryTableGet(index);
         return CatalogStream{ParseDecimal(ExtractField(line, EntryFieldDelimiter, FieldOffset)),
@@ -75,27 +75,27 @@ void CheckInstallerIntegrity(std::int32_t count) {
     case IntegrityStatus::Absent:
       return;
     case IntegrityStatus::Valid:
-      State.IntegrityRecordAt = record.Position;
+      run.IntegrityRecordAt = record.Position;
       return;
     case IntegrityStatus::DamagedRecord:
     case IntegrityStatus::DamagedCatalog:
     case IntegrityStatus::Missing:
-      ReportDamagedArchive(DescribeIntegrityDamage(record.Status));
+      ReportDamagedArchive(run, DescribeIntegrityDamage(record.Status));
   }
 }
 
 // With the name table announced, every entry takes its UTF-8 name from the table, which
 // must follow the sound integrity record; an installer without it is damaged.
-void TakeNamesFromTable(std::int32_t count) {
+void TakeNamesFromTable(const ExtractionRun& run, std::int32_t count) {
   NameTableStatus status = NameTableStatus::Absent;
-  if (State.IntegrityRecordAt != 0) {  // a record never starts the file
-    FileCatalogSource source(State.ArchiveHandle);
-    const IntegrityRecord record{IntegrityStatus::Valid, State.IntegrityRecordAt, count};
+  if (run.IntegrityRecordAt != 0) {  // a record never starts the file
+    FileCatalogSource source(run.ArchiveHandle);
+    const IntegrityRecord record{IntegrityStatus::Valid, run.IntegrityRecordAt, count};
     status = ReadNameTable(source, NameTablePosition(record), count,
                            [](std::int32_t index, std::string_view name) { EntryTableSetName(index, name); });
   }
   if (status != NameTableStatus::Valid) {
-    ReportDamagedArchive(status == NameTableStatus::Absent ? "its name table is missing" : DescribeNameTableStatus(status));
+    ReportDamagedArchive(run, status == NameTableStatus::Absent ? "its name table is missing" : DescribeNameTableStatus(status));
   }
 }
 
@@ -109,36 +109,34 @@ bool RunOptionValue(std::string_view configPath, const char* key) {
   return !value.empty() && IsOptionOn(value);
 }
 
-RunOptions lastRunOptions;
-
-// One run, reporting to whatever State.Progress.Window is.
-Text ExtractArchive(std::string_view destination, RunEnd& end, RunMode mode) {
-  State.Progress.Aborted = false;
-  State.Progress.FirstProgress = true;
-  ResetExtractedFiles();
+// One run, reporting to whatever run.Progress.Window is.
+Text ExtractArchive(ExtractionRun& run, std::string_view destination, RunEnd& end, RunMode mode) {
+  run.Progress.Aborted = false;
+  run.Progress.FirstProgress = true;
+  ResetExtractedFiles(run);
   platform::SetWriteRoot({});  // an earlier run's, kept for its cleanup
-  lastRunOptions = {};
-  State.ExtractionFolder = WithTrailingBackslash(destination);
+  run.Options = {};
+  run.ExtractionFolder = WithTrailingBackslash(destination);
 
   EntryTableReset();
-  RunResources resources;
+  RunResources resources(run);
   end = RunEnd::ArchiveFailed;
-  if (!ReadCatalog()) return {};
+  if (!ReadCatalog(run)) return {};
   const std::int32_t count = EntryTableCount();
 
-  State.Progress.TotalRead = 0;
-  State.Progress.TotalCompressed = SumCompressedSizes(count);
+  run.Progress.TotalRead = 0;
+  run.Progress.TotalCompressed = SumCompressedSizes(count);
 
-  if (!OpenArchive()) return {};
+  if (!OpenArchive(run)) return {};
   resources.ArchiveOpened();
   end = RunEnd::Completed;
-  CheckInstallerIntegrity(count);
-  if (Announces(FeatureUnicodeNames)) TakeNamesFromTable(count);
+  CheckInstallerIntegrity(run, count);
+  if (Announces(FeatureUnicodeNames)) TakeNamesFromTable(run, count);
   if (mode == RunMode::CheckOnly) {
     constexpr ExtractionOptions checkOptions{.CheckOnly = true};
-    for (std::int32_t index = 0; index < count && !State.Progress.Aborted; ++index) ExtractEntry(index, destination, checkOptions);
-    if (State.Progress.Aborted) end = RunEnd::Cancelled;
-    State.Progress.Aborted = false;
+    for (std::int32_t index = 0; index < count && !run.Progress.Aborted; ++index) ExtractEntry(run, index, destination, checkOptions);
+    if (run.Progress.Aborted) end = RunEnd::Cancelled;
+    run.Progress.Aborted = false;
     return {};
   }
   // Everything of the run is written below the destination, and never through a link
@@ -150,49 +148,46 @@ Text ExtractArchive(std::string_view destination, RunEnd& end, RunMode mode) {
   // read and deleted at that same path.
   const std::int32_t configIndex = count - 1;
   constexpr ExtractionOptions configOptions{.UseDirs = false, .OverWrite = true, .Attributes = false, .FileDate = false};
-  const Text configPath = ExtractEntry(configIndex, destination, configOptions);
+  const Text configPath = ExtractEntry(run, configIndex, destination, configOptions);
   Configuration configuration = ReadConfiguration(configPath, destination);
-  lastRunOptions = configuration.Run;
+  run.Options = configuration.Run;
   // With Subfolder the entries, and so the program, go into a new folder of the run's own.
   Text entriesDestination(destination);
   if (configuration.Run.Subfolder) {
-    const Text folder = CreateRunFolder(destination, platform::RunSeed());
+    const Text folder = CreateRunFolder(run, destination, platform::RunSeed());
     if (folder.empty()) {
       platform::RemoveFile(configPath);
       Raise<Exception>(Text("Cannot create a new folder in ") + platform::UserVisiblePath(destination));
     }
     entriesDestination = folder;
-    State.ExtractionFolder = folder;
+    run.ExtractionFolder = folder;
     configuration.LaunchCommand = ReadConfiguration(configPath, entriesDestination).LaunchCommand;
   }
   platform::RemoveFile(configPath);
 
-  for (std::int32_t index = 0; index < configIndex && !State.Progress.Aborted; ++index) {
-    ExtractEntry(index, entriesDestination, configuration.Options);
+  for (std::int32_t index = 0; index < configIndex && !run.Progress.Aborted; ++index) {
+    ExtractEntry(run, index, entriesDestination, configuration.Options);
   }
 
-  if (State.Progress.Aborted) {
+  if (run.Progress.Aborted) {
     configuration.LaunchCommand.clear();
     end = RunEnd::Cancelled;
   }
-  State.Progress.Aborted = false;
+  run.Progress.Aborted = false;
   return configuration.LaunchCommand;
 }
 
 }  // namespace
 
-Text RunExtraction(ProgressDialog* window, std::string_view destination, RunEnd* end, RunMode mode) {
-  State.Progress.Window = window;
-  RunEnd ending = RunEnd::Completed;
-  Text command = ExtractArchive(destination, ending, mode);
-  if (end != nullptr) *end = ending;
+RunResult RunExtraction(ExtractionRun& run, ProgressDialog* window, std::string_view destination, RunMode mode) {
+  run.Progress.Window = window;
+  RunResult result;
+  result.LaunchCommand = ExtractArchive(run, destination, result.End, mode);
   // The caller closes the window next. After a failure it stays set: the window is still up
-  // behind the failure report and repaints its bar from it.
-  State.Progress.Window = nullptr;
-  return command;
+  // behind the failure report.
+  run.Progress.Window = nullptr;
+  return result;
 }
-
-const RunOptions& LastRunOptions() { return lastRunOptions; }
 
 Configuration ReadConfiguration(std::string_view configPath, std::string_view destination) {
   Configuration configuration;
@@ -226,16 +221,16 @@ Text ReadConfigValue(std::string_view section, std::string_view key, std::string
   return platform::ReadProfileString(section, key, defaultValue, file, ConfigValueBufferSize);
 }
 
-bool OpenArchive() {
-  State.ArchiveHandle = platform::OpenForReading(State.ArchivePath);
-  if (State.ArchiveHandle != InvalidFileHandle) return true;
-  TellUserError(RuntimeTextId::ArchiveOpenError, platform::UserVisiblePath(State.ArchivePath));
+bool OpenArchive(ExtractionRun& run) {
+  run.ArchiveHandle = platform::OpenForReading(run.ArchivePath);
+  if (run.ArchiveHandle != InvalidFileHandle) return true;
+  TellUserError(RuntimeTextId::ArchiveOpenError, platform::UserVisiblePath(run.ArchivePath));
   return false;
 }
 
-void CloseArchive() {
-  platform::Close(State.ArchiveHandle);
-  State.ArchiveHandle = InvalidFileHandle;
+void CloseArchive(ExtractionRun& run) {
+  platform::Close(run.ArchiveHandle);
+  run.ArchiveHandle = InvalidFileHandle;
 }
 
 }  // namespace lzsfx

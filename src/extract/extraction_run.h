@@ -1,6 +1,7 @@
-// The state of one extraction run. Its life across a run is the extraction driver's
-// business (RunExtraction); who reads and writes each field is noted beside it. Everything
-// runs on one thread, so plain fields suffice.
+// The state of one extraction run: the program entry holds one and hands it down by
+// reference to the driver, the entry output and the cleanup. Its life across a run is the
+// extraction driver's business (RunExtraction); who reads and writes each field is noted
+// beside it. Everything runs on one thread, so plain fields suffice.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,13 @@
 
 namespace lzsfx {
 
+// The run options of the configuration entry (our own keys; all off in a classic one).
+struct RunOptions {
+  bool Subfolder = false;
+  bool Wait = false;
+  bool Cleanup = false;  // only together with Wait
+};
+
 struct ExtractionRun {
   ProgressReporter Progress;                   // the window, the totals, the cancel
   Text ArchivePath;                            // full path of the running program file
@@ -19,14 +27,12 @@ struct ExtractionRun {
   std::int32_t ArchiveOffset = 0;              // file position of the catalog
   std::int32_t DataStart = 0;                  // file position after the catalog's end tag
   std::int64_t IntegrityRecordAt = 0;          // file position of the run's checked integrity record; 0: none
-  Text CurrentFile;                            // target path of the entry being written
   // What the run put on disk, for Cleanup: created files and folders, each path ended by a
   // NUL, in the order of creation (extract/extracted_files.h).
   Text CreatedFiles;
   Text CreatedFolders;
   Text ExtractionFolder;                       // where the entries went, with its '\'; <ED>
+  RunOptions Options;                          // set once the configuration is read
 };
-
-extern ExtractionRun State;
 
 }  // namespace lzsfx

@@ -4,7 +4,6 @@
 
 #include "archive/configuration_format.h"
 #include "common/ascii_text.h"
-#include "extract/extraction_run.h"
 #include "common/path_text.h"
 #include "platform/system.h"
 
@@ -20,23 +19,21 @@ Text AsciiUpperCase(std::string_view text) {
   return upper;
 }
 
-Text CoreDirectoryFor(std::string_view placeholder) {
+Text CoreDirectoryFor(std::string_view placeholder, std::string_view extractionFolder) {
   if (placeholder == "<AD>") return ApplicationDir();
   if (placeholder == "<WD>") return WindowsDir();
   if (placeholder == "<SD>") return SystemDir();
-  if (placeholder == "<ED>") return ExtractionDir();
+  if (placeholder == "<ED>" && !extractionFolder.empty()) return Text(extractionFolder);
   return TempDir();
-}
-
-// The started program gets its directories as the system writes paths.
-Text SystemDirectoryFor(std::string_view placeholder) {
-  return platform::UserVisiblePath(CoreDirectoryFor(placeholder));
 }
 
 }  // namespace
 
-Text ExpandPlaceholders(std::string_view command) {
-  return ExpandPlaceholders(command, [](std::string_view placeholder) { return SystemDirectoryFor(placeholder); });
+Text ExpandPlaceholders(std::string_view command, std::string_view extractionFolder) {
+  // The started program gets its directories as the system writes paths.
+  return ExpandPlaceholders(command, [&](std::string_view placeholder) {
+    return platform::UserVisiblePath(CoreDirectoryFor(placeholder, extractionFolder));
+  });
 }
 
 Text ExpandPlaceholders(std::string_view command, PlaceholderDirectory directoryFor) {
@@ -53,6 +50,5 @@ Text ApplicationDir() { return DirectoryPart(platform::ProgramPath(PathBufferSiz
 Text WindowsDir() { return WithTrailingBackslash(platform::WindowsDirectory()); }
 Text SystemDir() { return WithTrailingBackslash(platform::SystemDirectory()); }
 Text TempDir() { return platform::TempDirectory(); }
-Text ExtractionDir() { return State.ExtractionFolder.empty() ? TempDir() : State.ExtractionFolder; }
 
 }  // namespace lzsfx

@@ -17,8 +17,9 @@ namespace lzsfx {
 // Gives the directory text for one placeholder ("<AD>", "<WD>", "<SD>" or "<TD>").
 using PlaceholderDirectory = FunctionRef<Text(std::string_view placeholder)>;
 
-// Expands the placeholders with the directories of the running system.
-Text ExpandPlaceholders(std::string_view command);
+// Expands the placeholders with the directories of the running system; <ED> is
+// extractionFolder (with its trailing '\'), or the temporary directory when it is empty.
+Text ExpandPlaceholders(std::string_view command, std::string_view extractionFolder);
 
 // Expands the placeholders with the directories that directoryFor gives.
 Text ExpandPlaceholders(std::string_view command, PlaceholderDirectory directoryFor);
@@ -27,6 +28,5 @@ Text ApplicationDir();  // DirectoryPart of the program path
 Text WindowsDir();      // with one '\' appended where it is missing
 Text SystemDir();       // with one '\' appended where it is missing
 Text TempDir();         // as the system reports it, with its trailing '\'
-Text ExtractionDir();   // where the entries of the run went, with its trailing '\'
 
 }  // namespace lzsfx

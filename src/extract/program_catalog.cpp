@@ -5,7 +5,6 @@
 #include "archive/catalog_reader.h"
 #include "archive/entry_table.h"
 #include "common/code_page.h"
-#include "extract/extraction_run.h"
 #include "common/number_text.h"
 #include "common/path_text.h"
 #include "common/stub_layout.h"
@@ -34,11 +33,11 @@ class ScopedFile {
 
 }  // namespace
 
-bool ReadCatalog() {
+bool ReadCatalog(ExtractionRun& run) {
   // Not guarded: a bad offset text is a failure of the run, not of the catalog.
   const std::int32_t archiveOffset =
       ParseDecimal(platform::LoadStringResource(ArchiveOffsetResource, CatalogTextBufferSize));
-  State.ArchivePath = platform::ProgramPath(CatalogTextBufferSize);
+  run.ArchivePath = platform::ProgramPath(CatalogTextBufferSize);
   // hostile input: an announcement this stub cannot read could promise what it cannot check
   if (!AnnouncedFeatures()) {
     ShowDamagedInstallerMessage("the announced features cannot be read");
@@ -47,7 +46,7 @@ bool ReadCatalog() {
 
   CatalogResult catalog;
   {
-    const ScopedFile file(platform::OpenForReading(State.ArchivePath));
+    const ScopedFile file(platform::OpenForReading(run.ArchivePath));
     FileCatalogSource source(file.Get());
     std::int32_t lastSize = 0;
     // With a name table the run writes the table's names; the catalog's classic names
@@ -64,14 +63,15 @@ bool ReadCatalog() {
     ShowDamagedInstallerMessage("the catalog cannot be read");
     return false;
   }
-  State.ArchiveOffset = archiveOffset;
-  State.DataStart = catalog.dataStart;
+  run.ArchiveOffset = archiveOffset;
+  run.DataStart = catalog.dataStart;
   return true;
 }
 
 int ListStoredFiles() {
   EntryTableReset();
-  if (!ReadCatalog()) return 1;
+  ExtractionRun run;
+  if (!ReadCatalog(run)) return 1;
   for (std::int32_t index = 0; index + 1 < EntryTableCount(); ++index) {
     const CatalogEntry entry = ParseEntryLine(EntryTableGet(index));
     Text size = FormatDecimal(entry.OriginalSize);

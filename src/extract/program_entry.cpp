@@ -5,7 +5,6 @@
 #include "common/code_page.h"
 #include "common/stub_layout.h"
 #include "common/text.h"
-#include "extract/extraction_run.h"
 #include "common/failure.h"
 #include "common/path_text.h"
 #include "common/runtime_text.h"
@@ -39,7 +38,7 @@ int Launch(std::string_view command, const RunOptions& run) {
 // The progress window of the run; nothing refers to it once it is gone.
 class ProgressWindow {
  public:
-  ProgressWindow() = default;
+  explicit ProgressWindow(ExtractionRun& run) : run_(run) {}
   ~ProgressWindow() { Close(); }
   ProgressWindow(const ProgressWindow&) = delete;
   ProgressWindow& operator=(const ProgressWindow&) = delete;
@@ -49,11 +48,12 @@ class ProgressWindow {
     return dialog_.get();
   }
   void Close() {
-    State.Progress.Window = nullptr;
+    run_.Progress.Window = nullptr;
     dialog_.reset();
   }
 
  private:
+  ExtractionRun& run_;
   std::unique_ptr<ProgressDialog> dialog_;
 };
 
@@ -63,12 +63,11 @@ class ProgressWindow {
 // ended. A folder of the run's own that stays (the program's own files are in it, or no
 // Cleanup) is named to the user where the system has a place for that (a terminal).
 // The command line can keep the files (--keep, and unpacking without starting anything).
-void EndRun(bool completed, bool keepFiles = false) {
-  const RunOptions& run = LastRunOptions();
-  const bool ownFolder = run.Subfolder || platform::TempDirectoryIsRunFolder();
-  if (completed ? run.Cleanup && !keepFiles : ownFolder) RemoveExtractedFiles();
+void EndRun(ExtractionRun& run, bool completed, bool keepFiles = false) {
+  const bool ownFolder = run.Options.Subfolder || platform::TempDirectoryIsRunFolder();
+  if (completed ? run.Options.Cleanup && !keepFiles : ownFolder) RemoveExtractedFiles(run);
   platform::RemoveRunTempDirectory();
-  const Text folder = ExtractionDir();
+  const Text folder = run.ExtractionFolder.empty() ? TempDir() : run.ExtractionFolder;
   if (ownFolder && platform::GetAttributes(folder) != platform::InvalidFileAttributes) {
     platform::ShowFilesKeptIn(platform::UserVisiblePath(folder));
   }
@@ -76,11 +75,12 @@ void EndRun(bool completed, bool keepFiles = false) {
 
 // The failure report, then the end of the run as after a cancel. A failure while the run
 // ends ends the program at once.
-void ReportFailureAndEndRun(FailureClass failureClass, std::string_view message, const void* address) {
+void ReportFailureAndEndRun(void* context, FailureClass failureClass, std::string_view message, const void* address) {
+  ExtractionRun& run = *static_cast<ExtractionRun*>(context);
   SetFailureHandler(nullptr);
   ShowFailureReport(failureClass, message, address);
-  platform::Close(State.OutputHandle);  // an open file could not be removed on Windows
-  EndRun(false);
+  platform::Close(run.OutputHandle);  // an open file could not be removed on Windows
+  EndRun(run, false);
 }
 
 // The folder named on the command line, made when it is missing. It is as hostile as any
@@ -104,9 +104,10 @@ void ChooseRunCodePage() {
 }
 
 int RunProgram(const InstallerRequest& request) {
+  ExtractionRun run;
   // A failure ends in its report while the window is still on the screen behind it; the
   // window goes when the process ends.
-  SetFailureHandler(ReportFailureAndEndRun);
+  SetFailureHandler(ReportFailureAndEndRun, &run);
   ChooseRunCodePage();
   if (request.Help) {
     platform::ShowHelp(RuntimeText(request.HelpText), FileNamePart(platform::ProgramPath(CatalogTextBufferSize)));
@@ -116,30 +117,29 @@ int RunProgram(const InstallerRequest& request) {
   // Nothing is unpacked without a temporary directory or the folder asked for (a message has said why).
   const Text destination = request.DestinationGiven ? DestinationFromCommandLine(request.Destination) : TempDir();
   if (destination.empty()) return ExitFailure;
-  ProgressWindow window;
+  ProgressWindow window(run);
   ProgressDialog* dialog = request.Unattended ? nullptr : window.Open();
-  RunEnd end = RunEnd::Completed;
-  const Text command =
-      RunExtraction(dialog, destination, &end, request.CheckOnly ? RunMode::CheckOnly : RunMode::Extract);
+  const RunResult result =
+      RunExtraction(run, dialog, destination, request.CheckOnly ? RunMode::CheckOnly : RunMode::Extract);
   window.Close();
-  if (end != RunEnd::Completed) {
-    EndRun(false);
+  if (result.End != RunEnd::Completed) {
+    EndRun(run, false);
     // A bad catalog has been reported in its message box; a script sees it in the exit code.
     // A cancelled run says so: a caller must not take it for a finished installation.
-    return end == RunEnd::Cancelled ? ExitCancelled : ExitFailure;
+    return result.End == RunEnd::Cancelled ? ExitCancelled : ExitFailure;
   }
-  if (command.empty() || request.NoExec) {
-    EndRun(true, request.NoExec);
+  if (result.LaunchCommand.empty() || request.NoExec) {
+    EndRun(run, true, request.NoExec);
     return ExitNormal;
   }
-  Text expanded = ExpandPlaceholders(command);
+  Text expanded = ExpandPlaceholders(result.LaunchCommand, run.ExtractionFolder);
   // After the expansion: what the user typed reaches the program as typed, placeholders too.
   if (!request.ProgramArguments.empty()) {
     expanded += ' ';
     expanded += request.ProgramArguments;
   }
-  const int exitCode = Launch(expanded, LastRunOptions());
-  EndRun(true, request.Keep);
+  const int exitCode = Launch(expanded, run.Options);
+  EndRun(run, true, request.Keep);
   return exitCode;
 }
 

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "archive/entry_table.h"
-#include "extract/extraction_run.h"
 #include "common/failure.h"
 #include "extract/native_path.h"
 #include "platform/files.h"
@@ -56,11 +55,12 @@ class EnsureDirectoryTest : public ::testing::Test {
   }
 
   std::string root_;
+  ExtractionRun run_;  // records the folders made
 };
 
-void ExpectInvalidDirectory(const std::string& path) {
+void ExpectInvalidDirectory(ExtractionRun& run, const std::string& path) {
   try {
-    EnsureDirectory(path);
+    EnsureDirectory(run, path);
     ADD_FAILURE() << "no failure for " << path;
   } catch (const Exception& failure) {
     EXPECT_EQ(failure.Message(), "This is not a valid directory name");
@@ -69,29 +69,33 @@ void ExpectInvalidDirectory(const std::string& path) {
 }
 
 TEST_F(EnsureDirectoryTest, CreatesMissingParentsOutermostFirst) {
-  EnsureDirectory(root_ + "\\A\\B\\C\\");
+  EnsureDirectory(run_, root_ + "\\A\\B\\C\\");
   EXPECT_TRUE(IsDirectory(root_ + "\\A"));
   EXPECT_TRUE(IsDirectory(root_ + "\\A\\B\\C"));
-  EnsureDirectory(root_ + "\\A\\B\\C");  // existing: nothing to do
+  EnsureDirectory(run_, root_ + "\\A\\B\\C");  // existing: nothing to do
+  // The run records them in that order, so that its cleanup removes the innermost first.
+  const std::string a = root_ + "\\A";
+  EXPECT_EQ(std::string(run_.CreatedFolders.data(), run_.CreatedFolders.size()),
+            a + '\0' + a + "\\B" + '\0' + a + "\\B\\C" + '\0');
 }
 
 TEST_F(EnsureDirectoryTest, EntryTargetPathCreatesTheTargetsDirectory) {
-  EXPECT_EQ(EntryTargetPath(root_, "\\A\\B\\FILE", true), root_ + "\\A\\B\\FILE");
+  EXPECT_EQ(EntryTargetPath(run_, root_, "\\A\\B\\FILE", true), root_ + "\\A\\B\\FILE");
   EXPECT_TRUE(IsDirectory(root_ + "\\A\\B"));
   EXPECT_FALSE(IsDirectory(root_ + "\\A\\B\\FILE"));
 }
 
 TEST_F(EnsureDirectoryTest, ShortPathsCountAsExisting) {
-  for (const char* path : {"C:\\", "C:", "\\", "X"}) EXPECT_NO_THROW(EnsureDirectory(path)) << path;
+  for (const char* path : {"C:\\", "C:", "\\", "X"}) EXPECT_NO_THROW(EnsureDirectory(run_, path)) << path;
 }
 
 TEST_F(EnsureDirectoryTest, RefusesWhatCannotBeADirectory) {
-  ExpectInvalidDirectory("");
-  ExpectInvalidDirectory("relative\\path");  // its outermost parent is empty
+  ExpectInvalidDirectory(run_, "");
+  ExpectInvalidDirectory(run_, "relative\\path");  // its outermost parent is empty
   FileHandle file = platform::CreateForWriting(root_ + "\\FILE");
   ASSERT_NE(file, InvalidFileHandle);
   platform::Close(file);
-  ExpectInvalidDirectory(root_ + "\\FILE\\X");  // a file stands in the way
+  ExpectInvalidDirectory(run_, root_ + "\\FILE\\X");  // a file stands in the way
 }
 
 // Names that the catalog reader refuses too; the extraction refuses them again, before
@@ -102,7 +106,7 @@ TEST_F(EnsureDirectoryTest, UnsafeNamesAreRefusedBeforeAnythingIsCreated) {
     EntryTableReset();
     ASSERT_TRUE(EntryTableAdd(std::string(name) + "\t5\t1\t32\t36526\t0"));
     try {
-      ExtractEntry(0, root_ + "\\A", options);
+      ExtractEntry(run_, 0, root_ + "\\A", options);
       ADD_FAILURE() << "no failure for " << name;
     } catch (const Exception& failure) {
       EXPECT_NE(failure.Message().find(name), std::string::npos) << failure.Message();

@@ -64,8 +64,12 @@ TEST(DirectoryGetters, EndWithOneBackslash) {
     EXPECT_EQ(directory.back(), '\\') << directory;
     EXPECT_TRUE(directory.size() < 2 || directory[directory.size() - 2] != '\\') << directory;
   }
-  // The started program gets each directory as the system writes paths.
-  EXPECT_EQ(ExpandPlaceholders("<td>"), platform::UserVisiblePath(TempDir()));
+  // The started program gets each directory as the system writes paths; <ED> is the run's
+  // folder, the temporary directory before there is one.
+  EXPECT_EQ(ExpandPlaceholders("<td>", ""), platform::UserVisiblePath(TempDir()));
+  EXPECT_EQ(ExpandPlaceholders("<ed>", ""), platform::UserVisiblePath(TempDir()));
+  const Text runFolder = TempDir() + "lzsfx-00000001\\";
+  EXPECT_EQ(ExpandPlaceholders("<ed>", runFolder), platform::UserVisiblePath(runFolder));
 }
 
 }  // namespace

@@ -44,7 +44,6 @@ class ReadCatalogTest : public ::testing::Test {
     hooks::ScriptMessageBoxAnswers({platform::IdOk});
     hooks::SetProgramPath(program_);
     EntryTableClear();
-    State = ExtractionRun{};
   }
 
   void TearDown() override {
@@ -70,6 +69,7 @@ class ReadCatalogTest : public ::testing::Test {
 
   std::filesystem::path directory_;
   std::string program_;
+  ExtractionRun run_;
 };
 
 ByteBuffer ExampleArchive() {
@@ -83,10 +83,10 @@ TEST_F(ReadCatalogTest, ReadsTheCatalogAtTheStoredOffset) {
   WriteProgram(ExampleOffset, ExampleArchive());
   SetOffsetText("000046592");
 
-  EXPECT_TRUE(ReadCatalog());
+  EXPECT_TRUE(ReadCatalog(run_));
   EXPECT_TRUE(hooks::MessageBoxesShown().empty());
-  EXPECT_EQ(State.ArchivePath, program_);
-  EXPECT_EQ(State.DataStart, ExampleOffset + 41);
+  EXPECT_EQ(run_.ArchivePath, program_);
+  EXPECT_EQ(run_.DataStart, ExampleOffset + 41);
   ASSERT_EQ(EntryTableCount(), 1);
   EXPECT_EQ(EntryTableGet(0), test::ExampleLine);
 }
@@ -96,12 +96,12 @@ TEST_F(ReadCatalogTest, BadCatalogShowsOneBoxAndKeepsTheLinesReadBefore) {
   archive.push_back(0x07);  // no tag of the format where the next Name would begin
   WriteProgram(ExampleOffset, archive);
   SetOffsetText("000046592");
-  State.DataStart = 12345;
+  run_.DataStart = 12345;
 
-  EXPECT_FALSE(ReadCatalog());
+  EXPECT_FALSE(ReadCatalog(run_));
   ExpectOneFailureBox();
-  EXPECT_EQ(State.ArchivePath, program_);
-  EXPECT_EQ(State.DataStart, 12345);
+  EXPECT_EQ(run_.ArchivePath, program_);
+  EXPECT_EQ(run_.DataStart, 12345);
   ASSERT_EQ(EntryTableCount(), 1);
   EXPECT_EQ(EntryTableGet(0), test::ExampleLine);
 }
@@ -127,7 +127,7 @@ TEST_F(ReadCatalogTest, ArchivesARunCannotUseEndInTheFailureBox) {
     SetOffsetText("000004096");
     EntryTableClear();
     WriteProgram(4096, EncodeCatalog(c.entries));
-    EXPECT_EQ(ReadCatalog(), c.valid) << c.what;
+    EXPECT_EQ(ReadCatalog(run_), c.valid) << c.what;
     if (c.valid) {
       EXPECT_TRUE(hooks::MessageBoxesShown().empty()) << c.what;
     } else {
@@ -142,7 +142,7 @@ TEST_F(ReadCatalogTest, OffsetsThatMissTheCatalogEndInTheFailureBox) {
     hooks::ResetAll();
     hooks::SetProgramPath(program_);
     SetOffsetText(text);
-    EXPECT_FALSE(ReadCatalog()) << text;
+    EXPECT_FALSE(ReadCatalog(run_)) << text;
     ExpectOneFailureBox();
   }
 }
@@ -158,22 +158,22 @@ TEST_F(ReadCatalogTest, UnreadableAnnouncementIsABadCatalog) {
     hooks::SetProgramPath(program_);
     SetOffsetText("000046592");
     hooks::SetStringResource(2, announcement);
-    EXPECT_FALSE(ReadCatalog()) << announcement;
+    EXPECT_FALSE(ReadCatalog(run_)) << announcement;
     ExpectOneFailureBox();
     EntryTableClear();
   }
   hooks::SetStringResource(2, "00000001");
-  EXPECT_TRUE(ReadCatalog());
+  EXPECT_TRUE(ReadCatalog(run_));
 }
 
 TEST_F(ReadCatalogTest, OffsetTextThatDoesNotConvertIsNotCaught) {
   WriteProgram(ExampleOffset, ExampleArchive());
   for (const char* text : {"", "46592 ", "0004659x"}) {
     SetOffsetText(text);
-    EXPECT_THROW(ReadCatalog(), EConvertError) << '"' << text << '"';
+    EXPECT_THROW(ReadCatalog(run_), EConvertError) << '"' << text << '"';
   }
   hooks::RemoveStringResource(1);
-  EXPECT_THROW(ReadCatalog(), EConvertError);
+  EXPECT_THROW(ReadCatalog(run_), EConvertError);
   EXPECT_TRUE(hooks::MessageBoxesShown().empty());
 }
 
@@ -184,9 +184,9 @@ TEST_F(ReadCatalogTest, ProgramThatCannotBeOpenedIsABadCatalog) {
     hooks::ResetAll();
     SetOffsetText("000046592");
     hooks::SetProgramPath(path);
-    EXPECT_FALSE(ReadCatalog()) << path;
+    EXPECT_FALSE(ReadCatalog(run_)) << path;
     ExpectOneFailureBox();
-    EXPECT_LE(State.ArchivePath.size(), 254u);  // what a 255-byte buffer holds
+    EXPECT_LE(run_.ArchivePath.size(), 254u);  // what a 255-byte buffer holds
   }
 }
 
@@ -197,7 +197,7 @@ TEST_F(ReadCatalogTest, BuiltArchiveReadsBackInCatalogOrder) {
   WriteProgram(4096, archive);
   SetOffsetText("000004096");
 
-  ASSERT_TRUE(ReadCatalog());
+  ASSERT_TRUE(ReadCatalog(run_));
   ASSERT_EQ(EntryTableCount(), 3);
   EXPECT_EQ(ExtractField(EntryTableGet(0), "\t", FieldName), "README.TXT");
   EXPECT_EQ(ExtractField(EntryTableGet(1), "\t", FieldAttributes), "33");
@@ -205,7 +205,7 @@ TEST_F(ReadCatalogTest, BuiltArchiveReadsBackInCatalogOrder) {
   EXPECT_EQ(ExtractField(EntryTableGet(2), "\t", FieldName), "LZSFX.INI");
   const std::int32_t lastOffset = ParseDecimal(ExtractField(EntryTableGet(2), "\t", FieldOffset));
   const std::int32_t lastSize = ParseDecimal(ExtractField(EntryTableGet(2), "\t", FieldCompressedSize));
-  EXPECT_EQ(State.DataStart + lastOffset + lastSize,
+  EXPECT_EQ(run_.DataStart + lastOffset + lastSize,
             static_cast<std::int32_t>(std::filesystem::file_size(directory_ / "setup.exe")));
 }
 

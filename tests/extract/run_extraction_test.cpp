@@ -45,6 +45,7 @@ class RunExtractionTest : public ::testing::Test {
   std::string ShownDestination() const { return (work_ / "out").string() + "/"; }
 
   fs::path work_;
+  ExtractionRun run_;
 };
 
 // The window is about to go when the run ends; after a failure it is still up behind the
@@ -52,16 +53,15 @@ class RunExtractionTest : public ::testing::Test {
 TEST_F(RunExtractionTest, ProgressWindowIsTheRunsOnlyWhileItLasts) {
   RecordingProgressDialog window;
   WriteProgram(BuildArchive({{"A.TXT", "alpha"}}, "[VESK Configuration]\r\nExecutable=A.TXT\r\n"));
-  EXPECT_EQ(RunExtraction(&window, Destination()), "\"" + ShownDestination() + "A.TXT\"");
-  EXPECT_EQ(State.Progress.Window, nullptr);
+  EXPECT_EQ(RunExtraction(run_, &window, Destination()).LaunchCommand, "\"" + ShownDestination() + "A.TXT\"");
+  EXPECT_EQ(run_.Progress.Window, nullptr);
   EXPECT_FALSE(window.textChanges.empty()) << "the run reported to the window";
 
   ByteBuffer cut = BuildArchive({{"A.TXT", std::string(5000, 'a')}}, "[VESK Configuration]\r\n");
   cut.resize(cut.size() - 20);  // inside the configuration entry
   WriteProgram(cut);
-  EXPECT_THROW(RunExtraction(&window, Destination()), Exception);
-  EXPECT_EQ(State.Progress.Window, &window);
-  State.Progress.Window = nullptr;
+  EXPECT_THROW(RunExtraction(run_, &window, Destination()), Exception);
+  EXPECT_EQ(run_.Progress.Window, &window);
 }
 
 // An archive as the builder writes it, integrity record included; the record's CRC of the
@@ -82,21 +82,20 @@ TEST_F(RunExtractionTest, EntryCrcFromTheIntegrityRecord) {
   const std::string configuration = "[VESK Configuration]\r\nExecutable=A.TXT\r\n";
 
   WriteProgram(ArchiveWithRecord(files, configuration));
-  EXPECT_FALSE(RunExtraction(&window, Destination()).empty());
-  EXPECT_EQ(State.IntegrityRecordAt, static_cast<std::int64_t>(fs::file_size(work_ / "program")) -
+  EXPECT_FALSE(RunExtraction(run_, &window, Destination()).LaunchCommand.empty());
+  EXPECT_EQ(run_.IntegrityRecordAt, static_cast<std::int64_t>(fs::file_size(work_ / "program")) -
                                          static_cast<std::int64_t>(IntegrityRecordSize(4)));
 
   fs::remove_all(work_ / "out");
   fs::create_directories(work_ / "out");
   WriteProgram(ArchiveWithRecord(files, configuration, 1));
   try {
-    RunExtraction(&window, Destination());
+    RunExtraction(run_, &window, Destination()).LaunchCommand;
     ADD_FAILURE() << "a wrong CRC passed";
   } catch (const Exception& failure) {
     EXPECT_EQ(std::string(failure.Message().data(), failure.Message().size()),
               "The archive data of " + ShownDestination() + "B.TXT does not match its CRC-32: the installer is damaged");
   }
-  State.Progress.Window = nullptr;
   EXPECT_TRUE(fs::exists(work_ / "out/A.TXT"));
   EXPECT_FALSE(fs::exists(work_ / "out/B.TXT")) << "the damaged entry's file stays";
   EXPECT_FALSE(fs::exists(work_ / "out/C.TXT"));
@@ -104,8 +103,8 @@ TEST_F(RunExtractionTest, EntryCrcFromTheIntegrityRecord) {
   fs::remove_all(work_ / "out");
   fs::create_directories(work_ / "out");
   WriteProgram(ArchiveBytes(CompressArchive(files, configuration), WithRecord::No));
-  EXPECT_FALSE(RunExtraction(&window, Destination()).empty());
-  EXPECT_EQ(State.IntegrityRecordAt, 0) << "no record is checked";
+  EXPECT_FALSE(RunExtraction(run_, &window, Destination()).LaunchCommand.empty());
+  EXPECT_EQ(run_.IntegrityRecordAt, 0) << "no record is checked";
   EXPECT_EQ(fs::file_size(work_ / "out/B.TXT"), 9000u);
   EXPECT_TRUE(fs::exists(work_ / "out/C.TXT"));
 }
@@ -116,8 +115,7 @@ TEST_F(RunExtractionTest, DamagedIntegrityRecordWritesNothing) {
   ByteBuffer archive = ArchiveWithRecord({{"A.TXT", "alpha"}}, "[VESK Configuration]\r\n");
   archive[archive.size() - 2] ^= 0x10;  // the record's own CRC
   WriteProgram(archive);
-  EXPECT_THROW(RunExtraction(&window, Destination()), Exception);
-  State.Progress.Window = nullptr;
+  EXPECT_THROW(RunExtraction(run_, &window, Destination()), Exception);
   EXPECT_TRUE(fs::is_empty(work_ / "out"));
 }
 
@@ -135,18 +133,19 @@ TEST(RunFolder, IsCreatedNewPastWhateverHoldsItsName) {
   fs::create_directories(outside);
   const std::string core = CorePath(parent);
   constexpr std::uint32_t Seed = 0x1234;
+  ExtractionRun run;
 
-  const std::string first = CreateRunFolder(core, Seed).c_str();
+  const std::string first = CreateRunFolder(run, core, Seed).c_str();
   ASSERT_FALSE(first.empty());
   fs::remove(NativePath(first));
   fs::create_directory_symlink(outside, NativePath(first.substr(0, first.size() - 1)));
-  const std::string second = CreateRunFolder(core, Seed).c_str();
+  const std::string second = CreateRunFolder(run, core, Seed).c_str();
   ASSERT_FALSE(second.empty());
   EXPECT_NE(second, first);
   fs::remove(NativePath(second));
   fs::create_directory(NativePath(second));
   fs::create_directory(NativePath(second) / "theirs");
-  const std::string third = CreateRunFolder(core, Seed).c_str();
+  const std::string third = CreateRunFolder(run, core, Seed).c_str();
   EXPECT_NE(third, first);
   EXPECT_NE(third, second);
 
@@ -158,7 +157,7 @@ TEST(RunFolder, IsCreatedNewPastWhateverHoldsItsName) {
 
   // Cleanup removes only the folder this run made; the link and the other folder stay.
   ASSERT_TRUE(platform::SetWriteRoot(core));
-  RemoveExtractedFiles();
+  RemoveExtractedFiles(run);
   EXPECT_FALSE(fs::exists(made));
   EXPECT_TRUE(fs::is_symlink(NativePath(first.substr(0, first.size() - 1))));
   EXPECT_TRUE(fs::exists(NativePath(second) / "theirs"));

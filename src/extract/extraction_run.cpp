@@ -1,7 +1,0 @@
-#include "extract/extraction_run.h"
-
-namespace lzsfx {
-
-ExtractionRun State;
-
-}  // namespace lzsfx
