@@ -149,6 +149,12 @@ function(lzsfx_stub_program name)
     foreach(function exit _onexit memchr memcmp memmove strlen)
       target_link_options(${name} PRIVATE -Wl,-u,${c_prefix}${function})
     endforeach()
+    # The linker's DOS program dropped, so that the headers take 512 bytes less
+    # (src/stub/compact_pe_headers.py).
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/src/stub/compact_pe_headers.py $<TARGET_FILE:${name}>
+      VERBATIM)
   else()
     add_executable(${name} ${ARGN})
     # Static, so that it runs on any x86-64 Linux whatever C library it has; unused code

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,17 @@ Bytes MakePeWithTrailingSection(bool plus) {
   return b;
 }
 
+// The same with its headers moved up so that they fill their 512 bytes (as the Windows stubs'
+// do): a third section header needs the headers widened and every section moved.
+Bytes MakePeWithFullHeaders() {
+  Bytes b = MakePeWithTrailingSection(false);
+  constexpr std::size_t moved = 0xA0, headersEnd = OptionalHeader + 224 + 2 * 40;
+  std::memmove(b.data() + moved, b.data() + testing_stubs::PeHeader, headersEnd - testing_stubs::PeHeader);
+  std::fill(b.begin() + testing_stubs::PeHeader, b.begin() + moved, 0);
+  Put(b, 0x3C, moved, 4);
+  return b;
+}
+
 Bytes MakePeAligned(bool plus) {
   Bytes b = MakePe(plus);
   Put(b, OptionalHeader + 32, 0x1000, 4);
@@ -73,6 +85,7 @@ TEST(PeResources, RewrittenTreeKeepsEveryItemAndStringOne) {
       {"PE32, new last section", MakePeWithTrailingSection(false), 5000, 3},  // larger than the old section
       {"PE32+, new last section", MakePeWithTrailingSection(true), 5000, 3},
       {"PE32, fits the old section before another", MakePeWithTrailingSection(false), 8, 2},
+      {"PE32, new last section behind widened headers", MakePeWithFullHeaders(), 5000, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,6 +112,17 @@ TEST(PeResources, RewrittenTreeKeepsEveryItemAndStringOne) {
     PatchArchiveOffset(out, image, 1234);
     EXPECT_EQ(InspectImage(source).offsetText, "000001234");
   }
+}
+
+// Widening the headers moves every section's bytes: refused where a directory holds a file
+// position (the debug directory here) rather than left pointing at the wrong bytes.
+TEST(PeResources, HeadersThatCannotGrowAreRefused) {
+  Bytes image = MakePeWithFullHeaders();
+  Put(image, 0xA0 + 24 + 96 + 6 * 8, 0x1000, 4);  // debug directory
+  Put(image, 0xA0 + 24 + 96 + 6 * 8 + 4, 0x1C, 4);
+  ResourceTree tree = ReadTree(image);
+  tree.Put(Item(RtIcon, 1, std::vector<std::uint8_t>(5000, 0xAB)));
+  EXPECT_THROW(ReplaceResources(image, tree), ToolError);
 }
 
 TEST(PeResources, HostileTreesAreRefused) {

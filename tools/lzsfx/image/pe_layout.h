@@ -25,6 +25,7 @@ inline constexpr std::uint64_t Pe32PlusDirectoryCount = 108;
 inline constexpr std::uint64_t SectionHeaderSize = 40;
 inline constexpr std::uint32_t ResourceDirectoryIndex = 2;
 inline constexpr std::uint32_t CertificateDirectoryIndex = 4;  // its "address" is a file offset
+inline constexpr std::uint32_t DebugDirectoryIndex = 6;        // its entries hold file offsets
 
 // The resource directory.
 inline constexpr std::uint32_t DirectoryHeaderSize = 16;

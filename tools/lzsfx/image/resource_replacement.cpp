@@ -31,6 +31,7 @@ struct SectionPlacement {
   std::uint64_t rva = 0;
   std::uint64_t rawPointer = 0;
   std::uint64_t oldRawSize = 0;        // raw bytes of the section it takes the place of
+  bool headersHaveRoom = true;         // for one more section header
 };
 
 // Plan: the section that holds the resources today, if it is the last one in the file and
@@ -69,9 +70,7 @@ SectionPlacement PlanPlacement(const ByteSource& source, const PeHeaders& pe, st
     for (const PeSection& s : pe.sections) {
       if (s.rawSize != 0) firstRaw = std::min<std::uint64_t>(firstRaw, s.rawPointer);
     }
-    if (pe.sectionTable + (pe.sections.size() + 1) * SectionHeaderSize > firstRaw) {
-      FailPeImage("its headers have no room for one more section");
-    }
+    place.headersHaveRoom = pe.sectionTable + (pe.sections.size() + 1) * SectionHeaderSize <= firstRaw;
   }
   return place;
 }
@@ -111,6 +110,32 @@ void PatchHeaders(std::vector<std::uint8_t>& out, const ByteSource& source, cons
   put(pe.optionalHeader + OptionalCheckSum, 0, 4);
 }
 
+// The image with one file alignment unit more for its headers, every section's bytes moved
+// up by it: the room for one more section header when the headers fill theirs (the Windows
+// stubs' are packed into 512 bytes). Only the section headers hold file positions here;
+// an image whose certificate or debug directory holds one more is refused.
+std::vector<std::uint8_t> WidenHeaders(std::span<const std::uint8_t> image, const ByteSource& source, const PeHeaders& pe) {
+  const std::uint64_t grown = pe.sizeOfHeaders + std::uint64_t{pe.fileAlignment};
+  std::uint64_t firstRva = pe.sectionAlignment;
+  for (const PeSection& s : pe.sections) {
+    firstRva = std::min<std::uint64_t>(firstRva, s.virtualAddress);
+    if (s.rawSize != 0 && s.rawPointer < pe.sizeOfHeaders) FailPeImage("a section begins inside its headers");
+  }
+  const bool holdsFilePositions = DataDirectory(source, pe, CertificateDirectoryIndex).size != 0 ||
+                                  DataDirectory(source, pe, DebugDirectoryIndex).size != 0;
+  if (grown > firstRva || pe.sectionTable + (pe.sections.size() + 1) * SectionHeaderSize > grown || holdsFilePositions) {
+    FailPeImage("its headers have no room for one more section");
+  }
+  std::vector<std::uint8_t> out(image.begin(), image.end());
+  out.insert(out.begin() + static_cast<std::ptrdiff_t>(pe.sizeOfHeaders), pe.fileAlignment, 0);
+  StoreLittleEndian(grown, &out[pe.optionalHeader + OptionalSizeOfHeaders], 4);
+  for (std::size_t i = 0; i < pe.sections.size(); ++i) {
+    if (pe.sections[i].rawSize == 0) continue;
+    StoreLittleEndian(pe.sections[i].rawPointer + std::uint64_t{pe.fileAlignment}, &out[pe.sectionTable + i * SectionHeaderSize + 20], 4);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> ReplaceResources(std::span<const std::uint8_t> image, const ResourceTree& tree) {
@@ -143,6 +168,8 @@ std::vector<std::uint8_t> ReplaceResources(std::span<const std::uint8_t> image, 
       return out;
     }
   }
+
+  if (!place.headersHaveRoom) return ReplaceResources(WidenHeaders(image, source, pe), tree);
 
   // Write: the image up to the section, then the section.
   const std::vector<std::uint8_t> section = LayOutResourceSection(tree, static_cast<std::uint32_t>(place.rva));
