@@ -276,7 +276,7 @@ std::uint32_t AnnouncedFeatures(const StubImage& image) {
 }
 
 std::uint32_t ReadableFeatures(const StubImage& image) {
-  if (image.readableText.empty()) return image.featureSlotLength != 0 ? FeatureIntegrityRecord : 0;
+  if (image.readableText.empty()) return image.featureSlotLength != 0 ? std::uint32_t{FeatureIntegrityRecord} : 0u;
   const std::optional<std::uint32_t> features = ParseFeatureFlags(image.readableText);
   if (!features) {
     throw ToolError("damaged: the features it honours \"" + image.readableText +
