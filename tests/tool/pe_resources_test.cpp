@@ -98,7 +98,9 @@ TEST(PeResources, RewrittenTreeKeepsEveryItemAndStringOne) {
     const MemoryByteSource source(out);
     const PeHeaders pe = ReadPeHeaders(source);
     EXPECT_EQ(pe.sections.size(), c.sections);
-    if (c.sections == 2) EXPECT_EQ(out.size(), c.image.size());  // nothing moved
+    if (c.sections == 2) {
+      EXPECT_EQ(out.size(), c.image.size());  // nothing moved
+    }
     const ResourceTree back = ReadResourceTree(source, pe);
     ASSERT_EQ(back.Items().size(), before + 2);
     ASSERT_NE(back.Find(RtIcon, 1), nullptr);
