@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a Windows program under wine: a private 64-bit prefix (LZSFX_WINEPREFIX, made on
-# first use), no debug output, no Mono or Gecko prompts, and a time limit (LZSFX_WINE_TIMEOUT
-# seconds, 300 by default). The exit code is the program's, or 124 on time-out.
+# first use), no debug output (or wine's debug channels LZSFX_WINEDEBUG), no Mono or Gecko
+# prompts, and a time limit (LZSFX_WINE_TIMEOUT seconds, 300 by default). The exit code is the program's, or 124 on time-out.
 # A 32-bit program (PE32: the product stub and what its build makes) runs under wine's 32-bit
 # loader, in the same prefix by WoW64. That takes wine32 and a kernel that runs 32-bit code;
 # where either is missing the run ends at once with exit code 126, saying why.
@@ -10,7 +10,7 @@
 #   wine-run.sh --prefix            prints the prefix's folder
 set -u
 export WINEPREFIX=${LZSFX_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/lzsfx-wine}
-export WINEDEBUG=-all
+export WINEDEBUG=${LZSFX_WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEARCH=win64
 wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
@@ -613,7 +614,7 @@ TEST_F(BuilderFiles, SpooledStreamsComeBackInOrderFromMemoryAndFile) {
       SCOPED_TRACE(std::to_string(memory) + " bytes of memory, " + std::to_string(workers) + " workers");
       ScratchFile file(directory_);
       StreamSpool spool(file, std::uint64_t{1} << 32, "too large", memory);
-      spool.CompressAll(streams.size(), order, workers, [&](std::size_t index, const ByteSink& sink) {
+      spool.CompressAll(streams.size(), order, workers, [&](std::size_t index, StreamEncoder&, const ByteSink& sink) {
         const std::vector<std::uint8_t>& stream = streams[index];
         for (std::size_t done = 0; done < stream.size(); done += 65536) {
           sink(std::span(stream).subspan(done, std::min<std::size_t>(65536, stream.size() - done)));
@@ -625,6 +626,40 @@ TEST_F(BuilderFiles, SpooledStreamsComeBackInOrderFromMemoryAndFile) {
       for (std::size_t s = 0; s < sizes.size(); ++s) EXPECT_EQ(spool.Size(s), sizes[s]);
       EXPECT_EQ(spool.Bytes(), expected.size());
     }
+  }
+}
+
+// Each worker encodes with an encoder of its own, kept from stream to stream (restarted,
+// or set up anew for another level) and gone with its thread: the streams are those of
+// fresh encoders, build after build, each build's threads ending before the next starts.
+TEST_F(BuilderFiles, WorkersEncodeAsFreshEncodersDo) {
+  std::vector<std::vector<std::uint8_t>> streams;
+  std::vector<int> levels;
+  std::vector<std::uint8_t> expected;
+  for (std::size_t s = 0; s < 12; ++s) {
+    std::vector<std::uint8_t>& stream = streams.emplace_back(3000 + s * 1700);
+    for (std::size_t i = 0; i < stream.size(); ++i) stream[i] = static_cast<std::uint8_t>((i * (s + 3) / 5) ^ (i >> 7));
+    levels.push_back(std::array{MinLevel, DefaultLevel, MaxLevel}[s % 3]);
+    const std::vector<std::uint8_t> encoded = EncodeBuffer(stream, levels.back());
+    expected.insert(expected.end(), encoded.begin(), encoded.end());
+  }
+  std::vector<std::size_t> order(streams.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  for (int build = 0; build < 16; ++build) {
+    ScratchFile file(directory_);
+    StreamSpool spool(file, std::uint64_t{1} << 32, "too large");
+    spool.CompressAll(streams.size(), order, 4, [&](std::size_t index, StreamEncoder& encoder, const ByteSink& sink) {
+      std::span<const std::uint8_t> left(streams[index]);
+      encoder.Encode([&](std::span<std::uint8_t> buffer) {
+        const std::size_t count = std::min(buffer.size(), left.size());
+        std::copy_n(left.begin(), count, buffer.begin());
+        left = left.subspan(count);
+        return count;
+      }, sink, levels[index]);
+    });
+    std::vector<std::uint8_t> back;
+    spool.ReadBack([&](std::span<const std::uint8_t> bytes) { back.insert(back.end(), bytes.begin(), bytes.end()); });
+    ASSERT_EQ(back, expected) << "build " << build;
   }
 }
 

@@ -137,8 +137,8 @@ bool ClassicValuesAreExact(const LaunchValues& values, int codePage) {
 
 // Compresses one input into sink; gives the CRC-32 of its bytes. Meter calls go through
 // the spool's lock.
-std::uint32_t CompressFile(const InputItem& item, const ByteSink& sink, int level, StreamSpool& spool,
-                           ProgressMeter& meter) {
+std::uint32_t CompressFile(const InputItem& item, StreamEncoder& encoder, const ByteSink& sink, int level,
+                           StreamSpool& spool, ProgressMeter& meter) {
   std::ifstream in;
   if (!item.directory) {
     in.open(item.source, std::ios::binary);
@@ -157,7 +157,7 @@ std::uint32_t CompressFile(const InputItem& item, const ByteSink& sink, int leve
     spool.Serialized([&] { meter.Advance(got); });
     return got;
   };
-  EncodeStreamWith(reader, sink, level);
+  encoder.Encode(reader, sink, level);
   // A file that changed while it was read would get a catalog that does not match it.
   if (total != item.size) throw ToolError(Utf8FromPath(item.source) + " changed while it was being read");
   spool.Serialized([&] { meter.FileDone(); });
@@ -215,9 +215,10 @@ SpooledArchive SpoolArchive(const std::vector<InputItem>& items, const std::stri
                    [&](std::size_t a, std::size_t b) { return items[a].size > items[b].size; });
   const std::size_t configurationIndex = items.size();
   std::vector<std::uint32_t> crcs(items.size());  // each written by the one worker of its file
-  spool.CompressAll(order.size(), order, options.workers, [&](std::size_t index, const ByteSink& sink) {
+  spool.CompressAll(order.size(), order, options.workers, [&](std::size_t index, StreamEncoder& encoder,
+                                                               const ByteSink& sink) {
     if (index < configurationIndex) {
-      crcs[index] = CompressFile(items[index], sink, options.level, spool, meter);
+      crcs[index] = CompressFile(items[index], encoder, sink, options.level, spool, meter);
       return;
     }
     std::size_t read = 0;
@@ -227,7 +228,7 @@ SpooledArchive SpoolArchive(const std::vector<InputItem>& items, const std::stri
       read += count;
       return count;
     };
-    EncodeStreamWith(reader, sink, options.level);
+    encoder.Encode(reader, sink, options.level);
   });
 
   SpooledArchive archive;

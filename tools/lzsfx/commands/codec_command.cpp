@@ -65,7 +65,7 @@ int RunCodec(const CommandContext& context, bool compress) {
     }
   };
   try {
-    compress ? EncodeStreamWith(reader, sink, level) : DecodeStreamWith(reader, sink);
+    compress ? StreamEncoder().Encode(reader, sink, level) : DecodeStreamWith(reader, sink);
   } catch (...) {
     if (in != stdin) std::fclose(in);
     throw;

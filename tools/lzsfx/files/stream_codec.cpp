@@ -1,7 +1,6 @@
 #include "files/stream_codec.h"
 
 #include <exception>
-#include <optional>
 #include <vector>
 
 #include "lzhuf/lzhuf_decoder.h"
@@ -9,8 +8,6 @@
 
 namespace lzsfx::tool {
 namespace {
-
-constexpr std::size_t EncodeChunk = 1 << 16;       // bytes read per encoder call
 
 // What the decoder's hooks work on during one call.
 struct HookContext {
@@ -55,26 +52,17 @@ std::uint64_t DecodeStreamWith(const ByteReader& reader, const ByteSink& sink) {
   return context.decoded;
 }
 
-// Each thread keeps its encoder and its buffer from stream to stream: setting them up anew
-// cost as much as compressing a small file.
-std::uint64_t EncodeStreamWith(const ByteReader& reader, const ByteSink& sink, int level) {
-  struct Kept {
-    std::optional<LzhufEncoder> encoder;
-    int level = 0;
-    std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(EncodeChunk);
-  };
-  thread_local Kept kept;
+std::uint64_t StreamEncoder::Encode(const ByteReader& reader, const ByteSink& sink, int level) {
   LzhufEncoder::Sink toSink = [&](const std::uint8_t* data, std::size_t size) { sink(std::span(data, size)); };
-  if (kept.encoder && kept.level == level) {
-    kept.encoder->Restart(std::move(toSink));
+  if (encoder_ && level_ == level) {
+    encoder_->Restart(std::move(toSink));
   } else {
-    kept.encoder.emplace(std::move(toSink), level);
-    kept.level = level;
+    encoder_.emplace(std::move(toSink), level);
+    level_ = level;
   }
-  LzhufEncoder& encoder = *kept.encoder;
-  while (const std::size_t got = reader(kept.buffer)) encoder.Write(kept.buffer.data(), got);
-  encoder.Finish();
-  return encoder.OutputBytes();
+  while (const std::size_t got = reader(buffer_)) encoder_->Write(buffer_.data(), got);
+  encoder_->Finish();
+  return encoder_->OutputBytes();
 }
 
 }  // namespace lzsfx::tool

@@ -5,7 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
+#include <vector>
+
+#include "lzhuf/lzhuf_encoder.h"
 
 namespace lzsfx::tool {
 
@@ -18,9 +22,24 @@ using ByteSink = std::function<void(std::span<const std::uint8_t>)>;
 // An exception thrown by reader or sink stops the decoding and is thrown again from here.
 std::uint64_t DecodeStreamWith(const ByteReader& reader, const ByteSink& sink);
 
-// Encodes everything reader gives as one stream at the encoder's level (MinLevel..MaxLevel
-// of lzhuf_encoder.h); gives the number of compressed bytes, all of which went to sink.
-// Exceptions of reader or sink pass out.
-std::uint64_t EncodeStreamWith(const ByteReader& reader, const ByteSink& sink, int level);
+// Encodes streams one after another, keeping its encoder and its buffer from stream to
+// stream: setting them up anew costs as much as compressing a small file. One per thread;
+// its owner keeps it (the workers of a build each have one), never a thread_local: the
+// MinGW run-time (emulated TLS) frees a thread's thread_local objects before it runs their
+// destructors, which then free what the freed memory holds by then.
+class StreamEncoder {
+ public:
+  // Encodes everything reader gives as one stream at the encoder's level (MinLevel..MaxLevel
+  // of lzhuf_encoder.h); gives the number of compressed bytes, all of which went to sink.
+  // Exceptions of reader or sink pass out.
+  std::uint64_t Encode(const ByteReader& reader, const ByteSink& sink, int level);
+
+ private:
+  static constexpr std::size_t Chunk = 1 << 16;  // bytes read per encoder call
+
+  std::optional<LzhufEncoder> encoder_;
+  int level_ = 0;
+  std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(Chunk);
+};
 
 }  // namespace lzsfx::tool

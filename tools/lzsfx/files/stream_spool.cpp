@@ -96,7 +96,7 @@ class StreamSpool::Worker {
       }
       try {
         buffer_.clear();
-        compress(index, [&](std::span<const std::uint8_t> bytes) {
+        compress(index, encoder_, [&](std::span<const std::uint8_t> bytes) {
           while (!bytes.empty()) {
             const std::size_t taken = std::min(bytes.size(), PieceBytes - buffer_.size());
             buffer_.insert(buffer_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(taken));
@@ -128,6 +128,7 @@ class StreamSpool::Worker {
 
   StreamSpool& spool_;
   std::vector<std::uint8_t> buffer_;
+  StreamEncoder encoder_;
 };
 
 void StreamSpool::CompressAll(std::size_t count, const std::vector<std::size_t>& order, unsigned workers,

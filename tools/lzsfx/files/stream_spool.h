@@ -32,10 +32,11 @@ class StreamSpool {
               std::size_t memoryBytes = DefaultMemoryBytes);
 
   // Compresses streams 0..count-1, started in the order given, on up to `workers` threads
-  // (1 or fewer: on the calling thread alone). compress(i, sink) passes stream i's bytes
-  // to sink. Afterwards Size(i) is the length of stream i. When compress throws, the other
-  // workers stop at their next piece and the failure of the lowest stream is thrown here.
-  using Compressor = std::function<void(std::size_t index, const ByteSink& sink)>;
+  // (1 or fewer: on the calling thread alone). compress(i, encoder, sink) passes stream i's
+  // bytes to sink, with the encoder of the worker that runs it. Afterwards Size(i) is the
+  // length of stream i. When compress throws, the other workers stop at their next piece
+  // and the failure of the lowest stream is thrown here.
+  using Compressor = std::function<void(std::size_t index, StreamEncoder& encoder, const ByteSink& sink)>;
   void CompressAll(std::size_t count, const std::vector<std::size_t>& order, unsigned workers,
                    const Compressor& compress);
 
