@@ -8,63 +8,44 @@
 #include "common/number_text.h"
 
 namespace lzsfx {
-namespace {
-
-// The slots of the table; slots at and beyond Count hold no text.
-struct EntryTableStorage {
-  TStringItem* Items = nullptr;  // Capacity slots
-  std::int32_t Count = 0;
-  std::int32_t Capacity = 0;
-};
-
-EntryTableStorage Table;
-
 // Moves the lines into twice as many new slots; false when there is no memory.
-bool Grow() {
-  if (Table.Capacity > INT32_MAX / 2) return false;
-  const std::int32_t capacity = Table.Capacity == 0 ? EntryTableFirstCapacity : 2 * Table.Capacity;
+bool EntryTable::Grow() {
+  if (capacity_ > INT32_MAX / 2) return false;
+  const std::int32_t capacity = capacity_ == 0 ? EntryTableFirstCapacity : 2 * capacity_;
   auto* items = new (std::nothrow_t{}) TStringItem[static_cast<std::size_t>(capacity)];
   if (items == nullptr) return false;
-  for (std::int32_t index = 0; index < Table.Count; ++index) items[index].Text.swap(Table.Items[index].Text);
-  delete[] Table.Items;
-  Table.Items = items;
-  Table.Capacity = capacity;
+  for (std::int32_t index = 0; index < count_; ++index) items[index].Text.swap(items_[index].Text);
+  delete[] items_;
+  items_ = items;
+  capacity_ = capacity;
   return true;
 }
 
-}  // namespace
-
-void EntryTableReset() { EntryTableClear(); }
-
-bool EntryTableAdd(std::string_view line) {
-  if (Table.Count == Table.Capacity && !Grow()) return false;
-  Text& slot = Table.Items[Table.Count].Text;
+bool EntryTable::Add(std::string_view line) {
+  if (count_ == capacity_ && !Grow()) return false;
+  Text& slot = items_[count_].Text;
   if (!slot.TryResize(line.size())) return false;
   line.copy(slot.data(), line.size());
-  ++Table.Count;
+  ++count_;
   return true;
 }
 
-std::int32_t EntryTableCount() { return Table.Count; }
-
-std::int32_t EntryTableCapacity() { return Table.Capacity; }
-
-Text EntryTableGet(std::int32_t index) {
-  assert(index >= 0 && index < Table.Count);
-  return Table.Items[index].Text;
+const Text& EntryTable::Line(std::int32_t index) const {
+  assert(index >= 0 && index < count_);
+  return items_[index].Text;
 }
 
-void EntryTableSetName(std::int32_t index, std::string_view name) {
-  assert(index >= 0 && index < Table.Count);
-  Text& line = Table.Items[index].Text;
+void EntryTable::SetName(std::int32_t index, std::string_view name) {
+  assert(index >= 0 && index < count_);
+  Text& line = items_[index].Text;
   line.replace(0, std::min(line.find(EntryFieldDelimiter), line.size()), name);
 }
 
-void EntryTableClear() {
-  delete[] Table.Items;
-  Table.Items = nullptr;
-  Table.Count = 0;
-  Table.Capacity = 0;
+void EntryTable::Clear() {
+  delete[] items_;
+  items_ = nullptr;
+  count_ = 0;
+  capacity_ = 0;
 }
 
 Text ExtractField(std::string_view line, std::string_view delimiter, int n) {

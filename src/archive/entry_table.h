@@ -1,5 +1,5 @@
 // The entry table: one text line per catalog entry, filled by ReadCatalog and read by the
-// extraction with EntryTableGet and ExtractField. One instance per process; one thread.
+// extraction with EntryTable::Line and ExtractField. One table per run; one thread.
 //
 // An entry line holds six tab-separated fields, no tab at the end:
 //   1 Name (stored bytes)  2 OriginalSize  3 CompressedSize  4 Attributes  5 Date  6 Offset
@@ -33,27 +33,40 @@ struct TStringItem {
   lzsfx::Text Text;
 };
 
-// Count and capacity to 0, for the start of a run (the table is empty then).
-void EntryTableReset();
+// The entry lines of one run, in catalog order; the run owns one (extract/extraction_run.h).
+class EntryTable {
+ public:
+  EntryTable() = default;
+  EntryTable(const EntryTable&) = delete;
+  EntryTable& operator=(const EntryTable&) = delete;
+  ~EntryTable() { Clear(); }
 
-// Appends a copy of line; when the table is full it first grows to twice its slots (to
-// EntryTableFirstCapacity at first), so that filling it takes time in proportion to the
-// count. False, with the table as it was, when no memory can be had for the slots or the line.
-[[nodiscard]] bool EntryTableAdd(std::string_view line);
+  // Appends a copy of line; when the table is full it first grows to twice its slots (to
+  // EntryTableFirstCapacity at first), so that filling it takes time in proportion to the
+  // count. False, with the table as it was, when no memory can be had for the slots or the line.
+  [[nodiscard]] bool Add(std::string_view line);
 
-std::int32_t EntryTableCount();
+  std::int32_t Count() const { return count_; }
 
-// Slots allocated; observable so that the growth rule can be checked.
-std::int32_t EntryTableCapacity();
+  // Slots allocated; observable so that the growth rule can be checked.
+  std::int32_t Capacity() const { return capacity_; }
 
-// A copy of the line at the 0-based index; the caller keeps 0 <= index < count.
-Text EntryTableGet(std::int32_t index);
+  // The line at the 0-based index, until the table changes; the caller keeps 0 <= index < count.
+  const Text& Line(std::int32_t index) const;
 
-// Puts name in place of field 1 (the Name) of the line at the 0-based index.
-void EntryTableSetName(std::int32_t index, std::string_view name);
+  // Puts name in place of field 1 (the Name) of the line at the 0-based index.
+  void SetName(std::int32_t index, std::string_view name);
 
-// Releases every line and the storage; count and capacity become 0.
-void EntryTableClear();
+  // Releases every line and the storage; count and capacity become 0.
+  void Clear();
+
+ private:
+  bool Grow();
+
+  TStringItem* items_ = nullptr;  // capacity_ slots; those at and beyond count_ hold no text
+  std::int32_t count_ = 0;
+  std::int32_t capacity_ = 0;
+};
 
 // The n-th field (from 1) of line, fields being separated by delimiter. Field n exists when
 // the line holds at least n - 1 delimiters; otherwise, and for n < 1, the result is empty.

@@ -67,7 +67,7 @@ bool WriteOutputBlock(void* user, const std::uint8_t* data, std::uint32_t count)
 EntryCrcCheck EntryCrcOf(const ExtractionRun& run, std::int32_t index) {
   if (run.IntegrityRecordAt == 0) return {};  // a record never starts the file
   FileCatalogSource source(run.ArchiveHandle);
-  const IntegrityRecord record{IntegrityStatus::Valid, run.IntegrityRecordAt, EntryTableCount()};
+  const IntegrityRecord record{IntegrityStatus::Valid, run.IntegrityRecordAt, run.Entries.Count()};
   std::uint32_t crc = 0;
   if (!ReadEntryCrc(source, record, index, crc)) ReportDamagedInstaller(Text("Cannot read the integrity record of ") + platform::UserVisiblePath(run.ArchivePath));
   return {true, crc};
@@ -132,7 +132,7 @@ EntryResult DecodeEntryStream(const CatalogEntry& entry, EntryWriting writing, E
 }  // namespace
 
 Text ExtractEntry(ExtractionRun& run, std::int32_t index, std::string_view destination, const ExtractionOptions& options) {
-  const CatalogEntry entry = ParseEntryLine(EntryTableGet(index));
+  const CatalogEntry entry = ParseEntryLine(run.Entries.Line(index));
   const std::uint32_t packedDate = PackDosDateTime(entry.Date);
   // Hostile archives: whatever the catalog reader let through, nothing is written outside
   // the destination, and sizes that no builder writes are refused.

@@ -22,7 +22,7 @@ namespace lzsfx {
 namespace {
 
 
-// The archive handle and the entry table belong to one run; they are released however the
+// The archive handle and the entry lines belong to one run; they are released however the
 // run ends, also when a failure passes through. The write root stays: the launch and the
 // cleanup act below it too.
 class RunResources {
@@ -30,7 +30,7 @@ class RunResources {
   explicit RunResources(ExtractionRun& run) : run_(run) {}
   ~RunResources() {
     if (archiveOpen_) CloseArchive(run_);
-    EntryTableClear();
+    run_.Entries.Clear();
   }
   RunResources(const RunResources&) = delete;
   RunResources& operator=(const RunResources&) = delete;
@@ -42,10 +42,10 @@ class RunResources {
 };
 
 // The sum wraps like the 32-bit count it is (only a damaged archive gets near the limit).
-std::int32_t SumCompressedSizes(std::int32_t count) {
+std::int32_t SumCompressedSizes(const EntryTable& entries) {
   std::uint32_t total = 0;
-  for (std::int32_t index = 0; index < count; ++index) {
-    total += static_cast<std::uint32_t>(ParseDecimal(ExtractField(EntryTableGet(index), EntryFieldDelimiter, FieldCompressedSize)));
+  for (std::int32_t index = 0; index < entries.Count(); ++index) {
+    total += static_cast<std::uint32_t>(ParseDecimal(ExtractField(entries.Line(index), EntryFieldDelimiter, FieldCompressedSize)));
   }
   return static_cast<std::int32_t>(total);
 }
@@ -65,8 +65,8 @@ void CheckInstallerIntegrity(ExtractionRun& run, std::int32_t count) {
   const bool announced = (AnnouncedFeatures().value_or(0) & FeatureIntegrityRecord) != 0;
   const IntegrityRecord record = FindIntegrityRecord(
       source, run.ArchiveOffset, run.DataStart, count,
-      [](std::int32_t index) {
-        const Text line = EntryTableGet(index);
+      [&run](std::int32_t index) {
+        const Text& line = run.Entries.Line(index);
         return CatalogStream{ParseDecimal(ExtractField(line, EntryFieldDelimiter, FieldOffset)),
                              ParseDecimal(ExtractField(line, EntryFieldDelimiter, FieldCompressedSize))};
       },
@@ -86,13 +86,13 @@ void CheckInstallerIntegrity(ExtractionRun& run, std::int32_t count) {
 
 // With the name table announced, every entry takes its UTF-8 name from the table, which
 // must follow the sound integrity record; an installer without it is damaged.
-void TakeNamesFromTable(const ExtractionRun& run, std::int32_t count) {
+void TakeNamesFromTable(ExtractionRun& run, std::int32_t count) {
   NameTableStatus status = NameTableStatus::Absent;
   if (run.IntegrityRecordAt != 0) {  // a record never starts the file
     FileCatalogSource source(run.ArchiveHandle);
     const IntegrityRecord record{IntegrityStatus::Valid, run.IntegrityRecordAt, count};
     status = ReadNameTable(source, NameTablePosition(record), count,
-                           [](std::int32_t index, std::string_view name) { EntryTableSetName(index, name); });
+                           [&run](std::int32_t index, std::string_view name) { run.Entries.SetName(index, name); });
   }
   if (status != NameTableStatus::Valid) {
     ReportDamagedArchive(run, status == NameTableStatus::Absent ? "its name table is missing" : DescribeNameTableStatus(status));
@@ -118,14 +118,14 @@ Text ExtractArchive(ExtractionRun& run, std::string_view destination, RunEnd& en
   run.Options = {};
   run.ExtractionFolder = WithTrailingBackslash(destination);
 
-  EntryTableReset();
+  run.Entries.Clear();
   RunResources resources(run);
   end = RunEnd::ArchiveFailed;
   if (!ReadCatalog(run)) return {};
-  const std::int32_t count = EntryTableCount();
+  const std::int32_t count = run.Entries.Count();
 
   run.Progress.TotalRead = 0;
-  run.Progress.TotalCompressed = SumCompressedSizes(count);
+  run.Progress.TotalCompressed = SumCompressedSizes(run.Entries);
 
   if (!OpenArchive(run)) return {};
   resources.ArchiveOpened();

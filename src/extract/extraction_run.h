@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "archive/entry_table.h"
 #include "common/text.h"
 #include "platform/files.h"
 #include "progress/progress_report.h"
@@ -22,6 +23,7 @@ struct RunOptions {
 struct ExtractionRun {
   ProgressReporter Progress;                   // the window, the totals, the cancel
   Text ArchivePath;                            // full path of the running program file
+  EntryTable Entries;                          // one line per catalog entry, from ReadCatalog
   StoredFileHandle ArchiveHandle;              // InvalidFileHandle until the archive is open
   StoredFileHandle OutputHandle;               // InvalidFileHandle while no entry is written
   std::int32_t ArchiveOffset = 0;              // file position of the catalog

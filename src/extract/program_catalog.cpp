@@ -54,10 +54,10 @@ bool ReadCatalog(ExtractionRun& run) {
     const int namesCodePage = Announces(FeatureUnicodeNames) ? DefaultAnsiCodePage : AnsiCodePage();
     // An entry table that cannot grow makes the catalog bad, as exhausted memory does.
     catalog = ReadCatalogEntries(source, archiveOffset, [&](const CatalogEntry& entry) {
-      if (!EntryTableAdd(FormatEntryLine(entry))) source.Fail();
+      if (!run.Entries.Add(FormatEntryLine(entry))) source.Fail();
       lastSize = entry.OriginalSize;
     }, namesCodePage);
-    catalog.valid = catalog.valid && IsUsableCatalog(static_cast<std::size_t>(EntryTableCount()), lastSize);
+    catalog.valid = catalog.valid && IsUsableCatalog(static_cast<std::size_t>(run.Entries.Count()), lastSize);
   }
   if (!catalog.valid) {
     ShowDamagedInstallerMessage("the catalog cannot be read");
@@ -69,16 +69,14 @@ bool ReadCatalog(ExtractionRun& run) {
 }
 
 int ListStoredFiles() {
-  EntryTableReset();
   ExtractionRun run;
   if (!ReadCatalog(run)) return 1;
-  for (std::int32_t index = 0; index + 1 < EntryTableCount(); ++index) {
-    const CatalogEntry entry = ParseEntryLine(EntryTableGet(index));
+  for (std::int32_t index = 0; index + 1 < run.Entries.Count(); ++index) {
+    const CatalogEntry entry = ParseEntryLine(run.Entries.Line(index));
     Text size = FormatDecimal(entry.OriginalSize);
     if (size.size() < 12) size.insert(0, 12 - size.size(), ' ');
     platform::WriteStandardOutput(size + "  " + platform::UserVisiblePath(entry.Name) + "\n");
   }
-  EntryTableClear();
   return 0;
 }
 

@@ -13,8 +13,7 @@ namespace {
 
 class EntryTableTest : public ::testing::Test {
  protected:
-  void SetUp() override { EntryTableClear(); }
-  void TearDown() override { EntryTableClear(); }
+  EntryTable table_;
 };
 
 TEST_F(EntryTableTest, GrowsOnlyWhenFullAndGeometrically) {
@@ -22,46 +21,45 @@ TEST_F(EntryTableTest, GrowsOnlyWhenFullAndGeometrically) {
   // entries would take time in the square of its size.
   constexpr int Lines = 100000;
   int growths = 0;
-  std::int32_t capacity = EntryTableCapacity();
+  std::int32_t capacity = table_.Capacity();
   for (int added = 1; added <= Lines; ++added) {
-    ASSERT_TRUE(EntryTableAdd("line " + std::to_string(added)));
-    if (EntryTableCapacity() != capacity) {
+    ASSERT_TRUE(table_.Add("line " + std::to_string(added)));
+    if (table_.Capacity() != capacity) {
       EXPECT_EQ(added - 1, capacity) << "grew before the table was full";
-      EXPECT_GE(EntryTableCapacity(), 2 * capacity);
-      capacity = EntryTableCapacity();
+      EXPECT_GE(table_.Capacity(), 2 * capacity);
+      capacity = table_.Capacity();
       ++growths;
     }
   }
-  EXPECT_EQ(EntryTableCapacity(), capacity);
+  EXPECT_EQ(table_.Capacity(), capacity);
   EXPECT_LE(growths, 15);  // 8 slots at first, then at least doubling
-  EXPECT_EQ(EntryTableCount(), Lines);
+  EXPECT_EQ(table_.Count(), Lines);
   for (int index : {0, 8, 16, 65535, Lines - 1}) {
-    EXPECT_EQ(EntryTableGet(index), "line " + std::to_string(index + 1));
+    EXPECT_EQ(table_.Line(index), "line " + std::to_string(index + 1));
   }
 }
 
-TEST_F(EntryTableTest, ClearAndResetLeaveAnEmptyTable) {
-  EntryTableClear();
-  EXPECT_EQ(EntryTableCount(), 0);
-  EXPECT_EQ(EntryTableCapacity(), 0);
+TEST_F(EntryTableTest, ClearLeavesAnEmptyTableThatFillsAgain) {
+  table_.Clear();
+  EXPECT_EQ(table_.Count(), 0);
+  EXPECT_EQ(table_.Capacity(), 0);
 
-  for (int i = 0; i < 9; ++i) ASSERT_TRUE(EntryTableAdd("x"));
-  EntryTableClear();
-  EXPECT_EQ(EntryTableCount(), 0);
-  EXPECT_EQ(EntryTableCapacity(), 0);
+  for (int i = 0; i < 9; ++i) ASSERT_TRUE(table_.Add("x"));
+  table_.Clear();
+  EXPECT_EQ(table_.Count(), 0);
+  EXPECT_EQ(table_.Capacity(), 0);
 
-  EntryTableReset();
-  ASSERT_TRUE(EntryTableAdd("first"));
-  EXPECT_EQ(EntryTableCount(), 1);
-  EXPECT_EQ(EntryTableCapacity(), 8);
-  EXPECT_EQ(EntryTableGet(0), "first");
+  ASSERT_TRUE(table_.Add("first"));
+  EXPECT_EQ(table_.Count(), 1);
+  EXPECT_EQ(table_.Capacity(), 8);
+  EXPECT_EQ(table_.Line(0), "first");
 }
 
 TEST_F(EntryTableTest, StoresACopyOfTheLineWithItsBytesUnchanged) {
   std::string line("a\xE9\0b", 4);
-  ASSERT_TRUE(EntryTableAdd(line));
+  ASSERT_TRUE(table_.Add(line));
   line[0] = 'z';
-  EXPECT_EQ(EntryTableGet(0), std::string("a\xE9\0b", 4));
+  EXPECT_EQ(table_.Line(0), std::string("a\xE9\0b", 4));
 }
 
 struct FieldRow {

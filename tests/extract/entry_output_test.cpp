@@ -103,15 +103,14 @@ TEST_F(EnsureDirectoryTest, RefusesWhatCannotBeADirectory) {
 TEST_F(EnsureDirectoryTest, UnsafeNamesAreRefusedBeforeAnythingIsCreated) {
   const ExtractionOptions options;
   for (const char* name : {"..\\ESCAPED", "A\\..\\..\\ESCAPED", "C:\\ESCAPED", "A\\B:STREAM", "CON"}) {
-    EntryTableReset();
-    ASSERT_TRUE(EntryTableAdd(std::string(name) + "\t5\t1\t32\t36526\t0"));
+    run_.Entries.Clear();
+    ASSERT_TRUE(run_.Entries.Add(std::string(name) + "\t5\t1\t32\t36526\t0"));
     try {
       ExtractEntry(run_, 0, root_ + "\\A", options);
       ADD_FAILURE() << "no failure for " << name;
     } catch (const Exception& failure) {
       EXPECT_NE(failure.Message().find(name), std::string::npos) << failure.Message();
     }
-    EntryTableClear();
   }
   EXPECT_FALSE(std::filesystem::exists(NativePath(root_ + "\\A")));
   EXPECT_FALSE(std::filesystem::exists(NativePath(root_ + "\\ESCAPED")));

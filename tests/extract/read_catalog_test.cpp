@@ -43,12 +43,12 @@ class ReadCatalogTest : public ::testing::Test {
     hooks::ResetAll();
     hooks::ScriptMessageBoxAnswers({platform::IdOk});
     hooks::SetProgramPath(program_);
-    EntryTableClear();
+    run_.Entries.Clear();
   }
 
   void TearDown() override {
     hooks::ResetAll();
-    EntryTableClear();
+    run_.Entries.Clear();
     std::filesystem::remove_all(directory_);
   }
 
@@ -87,8 +87,8 @@ TEST_F(ReadCatalogTest, ReadsTheCatalogAtTheStoredOffset) {
   EXPECT_TRUE(hooks::MessageBoxesShown().empty());
   EXPECT_EQ(run_.ArchivePath, program_);
   EXPECT_EQ(run_.DataStart, ExampleOffset + 41);
-  ASSERT_EQ(EntryTableCount(), 1);
-  EXPECT_EQ(EntryTableGet(0), test::ExampleLine);
+  ASSERT_EQ(run_.Entries.Count(), 1);
+  EXPECT_EQ(run_.Entries.Line(0), test::ExampleLine);
 }
 
 TEST_F(ReadCatalogTest, BadCatalogShowsOneBoxAndKeepsTheLinesReadBefore) {
@@ -102,8 +102,8 @@ TEST_F(ReadCatalogTest, BadCatalogShowsOneBoxAndKeepsTheLinesReadBefore) {
   ExpectOneFailureBox();
   EXPECT_EQ(run_.ArchivePath, program_);
   EXPECT_EQ(run_.DataStart, 12345);
-  ASSERT_EQ(EntryTableCount(), 1);
-  EXPECT_EQ(EntryTableGet(0), test::ExampleLine);
+  ASSERT_EQ(run_.Entries.Count(), 1);
+  EXPECT_EQ(run_.Entries.Line(0), test::ExampleLine);
 }
 
 // A run needs the configuration entry, and reads it whole: no entries, or a configuration
@@ -125,7 +125,7 @@ TEST_F(ReadCatalogTest, ArchivesARunCannotUseEndInTheFailureBox) {
     hooks::ResetAll();
     hooks::SetProgramPath(program_);
     SetOffsetText("000004096");
-    EntryTableClear();
+    run_.Entries.Clear();
     WriteProgram(4096, EncodeCatalog(c.entries));
     EXPECT_EQ(ReadCatalog(run_), c.valid) << c.what;
     if (c.valid) {
@@ -160,7 +160,7 @@ TEST_F(ReadCatalogTest, UnreadableAnnouncementIsABadCatalog) {
     hooks::SetStringResource(2, announcement);
     EXPECT_FALSE(ReadCatalog(run_)) << announcement;
     ExpectOneFailureBox();
-    EntryTableClear();
+    run_.Entries.Clear();
   }
   hooks::SetStringResource(2, "00000001");
   EXPECT_TRUE(ReadCatalog(run_));
@@ -198,13 +198,13 @@ TEST_F(ReadCatalogTest, BuiltArchiveReadsBackInCatalogOrder) {
   SetOffsetText("000004096");
 
   ASSERT_TRUE(ReadCatalog(run_));
-  ASSERT_EQ(EntryTableCount(), 3);
-  EXPECT_EQ(ExtractField(EntryTableGet(0), "\t", FieldName), "README.TXT");
-  EXPECT_EQ(ExtractField(EntryTableGet(1), "\t", FieldAttributes), "33");
-  EXPECT_EQ(ExtractField(EntryTableGet(1), "\t", FieldDate), "36201");
-  EXPECT_EQ(ExtractField(EntryTableGet(2), "\t", FieldName), "LZSFX.INI");
-  const std::int32_t lastOffset = ParseDecimal(ExtractField(EntryTableGet(2), "\t", FieldOffset));
-  const std::int32_t lastSize = ParseDecimal(ExtractField(EntryTableGet(2), "\t", FieldCompressedSize));
+  ASSERT_EQ(run_.Entries.Count(), 3);
+  EXPECT_EQ(ExtractField(run_.Entries.Line(0), "\t", FieldName), "README.TXT");
+  EXPECT_EQ(ExtractField(run_.Entries.Line(1), "\t", FieldAttributes), "33");
+  EXPECT_EQ(ExtractField(run_.Entries.Line(1), "\t", FieldDate), "36201");
+  EXPECT_EQ(ExtractField(run_.Entries.Line(2), "\t", FieldName), "LZSFX.INI");
+  const std::int32_t lastOffset = ParseDecimal(ExtractField(run_.Entries.Line(2), "\t", FieldOffset));
+  const std::int32_t lastSize = ParseDecimal(ExtractField(run_.Entries.Line(2), "\t", FieldCompressedSize));
   EXPECT_EQ(run_.DataStart + lastOffset + lastSize,
             static_cast<std::int32_t>(std::filesystem::file_size(directory_ / "setup.exe")));
 }
