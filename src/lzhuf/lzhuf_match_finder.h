@@ -1,6 +1,7 @@
 // The match finder of the LZHUF encoder: the earlier places in the window where the bytes
-// at a position recur, over a buffer of the encoder's. Positions are kept as biased 32-bit
-// stream positions. Both searches fill matches with the shortest distance for each longer
+// at a position recur, over a buffer of the encoder's. Positions are kept in 16 bits,
+// counted from a base that moves on as the stream grows (half the memory of whole stream
+// positions, so that heads and links stay in the first-level cache). Both searches fill matches with the shortest distance for each longer
 // length found (lengths up to limit) and give how many. Every candidate is compared byte by
 // byte, so a stale head or link costs matches, never correctness.
 //
@@ -9,6 +10,7 @@
 // position is entered by a search, which also finds its matches.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -55,18 +57,27 @@ class MatchFinder {
 
  private:
   void InsertChainsUpTo(const SearchWindow& window, std::size_t index);
-  unsigned SearchTree(const SearchWindow& window, std::size_t index, Matches* matches);
+  template <bool Record>
+  unsigned SearchTree(const SearchWindow& window, std::size_t index, Matches& matches);
   static std::uint32_t Hash(const SearchWindow& window, std::size_t index);
-  static std::uint32_t BiasedPosition(const SearchWindow& window, std::size_t index);
-  // Whether candidate, distance bytes back from index, lies in the window and in the buffer.
-  static bool Reachable(std::uint32_t distance, std::size_t index) {
-    return distance != 0 && distance <= RingSize && distance <= index;
+  // Positions as heads and links hold them: stream position + PositionBias, less how far
+  // every position held has been moved down (moved_), so that they fit in 16 bits. The 0 of
+  // an empty head or link, or of one moved below 0, always lies further back than the window.
+  static constexpr std::uint32_t PositionBias = RingSize + 1;
+  std::uint32_t PositionOf(const SearchWindow& window, std::size_t index) const {
+    return static_cast<std::uint32_t>(window.base + index + PositionBias - moved_);
   }
+  // Moves every position held down when the one at index would not fit.
+  void KeepPositionsInRange(const SearchWindow& window, std::size_t index);
+  // The largest distance that a candidate may lie back from index: in the window and in the buffer.
+  static std::uint32_t Reach(std::size_t index) { return static_cast<std::uint32_t>(std::min<std::size_t>(RingSize, index)); }
+  static bool Reachable(std::uint32_t distance, std::uint32_t reach) { return distance - 1u < reach; }
 
   unsigned candidates_;
   std::size_t inserted_;  // next position to enter into the chains or trees
-  std::vector<std::uint32_t> head_;
-  std::vector<std::uint32_t> links_;  // chains: the previous position by position modulo the
+  std::uint64_t moved_;
+  std::vector<std::uint16_t> head_;
+  std::vector<std::uint16_t> links_;  // chains: the previous position by position modulo the
                                       // window; trees: two children by position modulo TreeSlots
 };
 
