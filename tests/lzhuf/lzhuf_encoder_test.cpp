@@ -9,6 +9,7 @@
 #include <iterator>
 #include <random>
 
+#include "common/crc32.h"
 #include "greedy_encoder.h"
 #include "lzhuf/lzhuf_decoder.h"
 #include "lzhuf/lzhuf_encoder.h"
@@ -216,6 +217,36 @@ TEST(LzhufEncoder, EndsUnambiguouslyWhenOneSymbolDominates) {
       ExpectRoundTrip(Repeated(size, seed % 2 ? "ab" : "abc"), "short period " + std::to_string(size), level);
       ExpectRoundTrip(Dominated(size, 0, 3 + seed, seed), "dominated literals " + std::to_string(seed), level);
     }
+  }
+}
+
+// The streams themselves are pinned: work on the encoder's speed must find the same
+// matches and make the same choices, so that the same files give the same installers. The
+// input runs to 400,000 bytes, far past the positions that the match finder's 16 bits hold,
+// through prose, noise, runs and repeats, at each kind of parse. Change the figures only
+// with a deliberate change of the streams.
+TEST(LzhufEncoder, StreamsStayTheSame) {
+  std::vector<std::uint8_t> data;
+  for (std::uint32_t part = 0; data.size() < 400000; ++part) {
+    const std::vector<std::uint8_t> piece = part % 4 == 0   ? Prose(30000, 40 + part)
+                                            : part % 4 == 1 ? Random(7000, 40 + part)
+                                            : part % 4 == 2 ? Dominated(20000, 0, 50, 40 + part)
+                                                            : Repeated(25000, "0123456789abcdef" + std::to_string(part));
+    data.insert(data.end(), piece.begin(), piece.end());
+  }
+  const struct {
+    int level;
+    std::size_t size;
+    std::uint32_t crc;
+  } expected[] = {
+      {1, 93955, 0xCEBA4775}, {2, 86822, 0xD4721B18}, {3, 81885, 0xECA63318},
+      {4, 76276, 0x9D1A4E14}, {5, 76609, 0x04377A10}, {6, 73771, 0x47DFDCA9},
+      {7, 73377, 0xB48A2D61}, {8, 72751, 0x7216FD4A}, {9, 72319, 0x2CCD403E},
+  };
+  for (const auto& row : expected) {
+    const std::vector<std::uint8_t> stream = EncodeBuffer(data, row.level);
+    EXPECT_EQ(stream.size(), row.size) << "level " << row.level;
+    EXPECT_EQ(Crc32(stream), row.crc) << "level " << row.level;
   }
 }
 
