@@ -132,7 +132,7 @@ TEST(StoredNames, AnyScriptUnlessUnsafe) {
 TEST(ClassicNames, CodePageOrStandIn) {
   const auto classic = [](std::vector<std::string> names, int codePage) {
     std::vector<InputItem> items;
-    for (auto& name : names) items.push_back(InputItem{.unicodeName = name});
+    for (auto& name : names) items.push_back(InputItem{.source = {}, .name = {}, .unicodeName = name});
     AssignClassicNames(items, codePage);
     std::vector<std::string> out;
     for (const auto& item : items) out.push_back(item.name);

@@ -1,5 +1,5 @@
 // destination_folder.h over the Win32 API, with the stub's rule for its destination
-// (win32_files.cpp): a folder on the way that is a reparse point (a symbolic link, a
+// (win32_files.cpp) and its walk (win32_folder_walk.h): a folder on the way that is a reparse point (a symbolic link, a
 // junction, a mount point) is refused, and the last component is opened with
 // FILE_FLAG_OPEN_REPARSE_POINT, created with CREATE_NEW, and changed or removed through
 // its own handle, so what a planted link leads to is never opened. Wine shows a POSIX link
@@ -12,6 +12,7 @@
 
 #include "platform/destination_folder.h"
 #include "platform/files.h"
+#include "platform/win32/win32_folder_walk.h"
 
 namespace lzsfx::platform {
 namespace {
@@ -28,6 +29,15 @@ std::wstring Wide(std::string_view utf8) {
   if (length <= 0) return {};
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+  return wide;
+}
+
+// A path below the folder ('/' between components) as the wide calls take it.
+std::wstring WideRelative(std::string_view relative) {
+  std::wstring wide = Wide(relative);
+  for (wchar_t& c : wide) {
+    if (c == L'/') c = L'\\';
+  }
   return wide;
 }
 
@@ -70,10 +80,7 @@ struct DestinationFolder::Root {
 
   // Whether an open handle is the file at relative itself, not what a link there leads to.
   bool IsOpenedAsNamed(HANDLE file, std::string_view relative) const {
-    std::wstring expected = finalPath + L'\\' + Wide(relative);
-    for (wchar_t& c : expected) {
-      if (c == L'/') c = L'\\';
-    }
+    const std::wstring expected = finalPath + L'\\' + WideRelative(relative);
     const std::wstring opened = FinalPath(file);
     return !opened.empty() && CompareStringOrdinal(opened.c_str(), static_cast<int>(opened.size()), expected.c_str(),
                                                    static_cast<int>(expected.size()), TRUE) == CSTR_EQUAL;
@@ -84,18 +91,18 @@ struct DestinationFolder::Root {
   std::error_code Walk(std::string_view relative, std::wstring& full) const {
     if (openError) return openError;
     if (!IsPlainRelativePath(relative)) return std::make_error_code(std::errc::invalid_argument);
-    full = path;
-    for (std::size_t start = 0;;) {
-      const std::size_t end = relative.find('/', start);
-      full += Wide(relative.substr(start, end == std::string_view::npos ? end : end - start));
-      if (end == std::string_view::npos) return {};
-      const DWORD attributes = GetFileAttributesW(full.c_str());
-      if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
-      if (IsReparsePoint(attributes)) return LinkOnTheWay();
-      if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return std::make_error_code(std::errc::not_a_directory);
-      full += L'\\';
-      start = end + 1;
+    full = path + WideRelative(relative);
+    switch (CheckFoldersOnTheWay(full.data(), path.size(), full.size())) {
+      case FolderOnTheWay::AllPlain:
+        return {};
+      case FolderOnTheWay::Missing:
+        return LastError();
+      case FolderOnTheWay::ReparsePoint:
+        return LinkOnTheWay();
+      case FolderOnTheWay::NotAFolder:
+        return std::make_error_code(std::errc::not_a_directory);
     }
+    return {};
   }
 };
 

@@ -12,6 +12,7 @@
 
 #include "common/text.h"
 #include "platform/files.h"
+#include "platform/win32/win32_folder_walk.h"
 #include "platform/win32/win32_text.h"
 
 namespace lzsfx::platform {
@@ -23,6 +24,7 @@ using FinalPathGetter = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
 // What the run writes below and holds.
 struct WriteRootState {
   Text root;  // with its trailing '\'; empty when none is set
+  std::size_t rootUnits = 0;  // UTF-16 units of the root as the wide calls get it
   Text finalPath;  // what the root resolves to, without a trailing '\'; empty when unknown
   HANDLE folder = nullptr;  // held while it is the root; null when none is
   // The folders the run made below the root, held like it (newest last, as raw handle
@@ -40,11 +42,6 @@ struct WriteRootState {
 
 HANDLE ToHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
 FileHandle FromHandle(HANDLE handle) { return reinterpret_cast<FileHandle>(handle); }
-
-bool IsReparsePoint(std::string_view path) {
-  const DWORD attributes = GetFileAttributesW(WideText(path).text);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
 
 enum class Resolution { Missing, Resolved, Unknown };
 
@@ -91,24 +88,23 @@ enum class Placement { OutsideRoot, Refused, Found };
 // Where a path that is to be changed lies: outside the root (used as it stands), below it
 // with no reparse point among its folders, or refused (a reparse point on the way, or the
 // root itself).
-Placement PlaceOf(const Text& path) {
+Placement PlaceOf(const Text& path, bool throughLast = false) {
   WriteRootState& run = Root();
   if (run.root.empty() || !path.starts_with(run.root)) return Placement::OutsideRoot;
   std::size_t end = path.size();
   while (end > run.root.size() && path[end - 1] == '\\') --end;
   if (end == run.root.size()) return Placement::Refused;
-  for (std::size_t separator = path.find('\\', run.root.size()); separator < end;
-       separator = path.find('\\', separator + 1)) {
-    if (IsReparsePoint(path.substr(0, separator))) return Placement::Refused;
-  }
-  return Placement::Found;
+  WideText wide(path.substr(0, end));
+  return CheckFoldersOnTheWay(wide.text, run.rootUnits, wide.length, throughLast) == FolderOnTheWay::ReparsePoint
+             ? Placement::Refused
+             : Placement::Found;
 }
 
 // The last component must be no reparse point (nor resolve elsewhere) either when it is
 // changed or removed.
 bool MayChangeInPlace(const Text& path) {
-  const Placement place = PlaceOf(path);
-  return place == Placement::OutsideRoot || (place == Placement::Found && !IsReparsePoint(path) && !ResolvesElsewhere(path));
+  const Placement place = PlaceOf(path, true);
+  return place == Placement::OutsideRoot || (place == Placement::Found && !ResolvesElsewhere(path));
 }
 
 FileHandle Open(const Text& path, DWORD access, DWORD share, DWORD disposition, DWORD flags = 0) {
@@ -254,6 +250,7 @@ bool SetWriteRoot(std::string_view directory) {
   if (run.folder != nullptr) CloseHandle(run.folder);
   run.folder = nullptr;
   run.root = root;
+  run.rootUnits = WideText(root).length;
   run.finalPath = Text();
   if (run.root.empty()) return true;
   const DWORD attributes = GetFileAttributesW(WideText(run.root).text);
