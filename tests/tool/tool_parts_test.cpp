@@ -484,6 +484,31 @@ TEST_F(BuilderFiles, InputFilesGiveTheBytesAtEveryPosition) {
   EXPECT_FALSE(file.ReadAt(200001, std::span(beyond.data(), 0)));
 }
 
+// A file read through gives all its bytes whatever size it was expected to have: one that
+// grew or shrank since it was listed is read to its real end, so that the builder sees
+// the difference.
+TEST_F(BuilderFiles, SequentialFilesAreReadToTheirRealEnd) {
+  const struct {
+    std::size_t size;
+    std::uint64_t expected;
+    std::size_t chunk;
+  } cases[] = {{0, 0, 100}, {1000, 1000, 4096}, {4096, 4096, 4096}, {10000, 10000, 4096},
+               {1000, 500, 4096}, {1000, 999, 1000}, {1000, 2000, 4096}, {10000, 8192, 4096}};
+  for (const auto& c : cases) {
+    std::string content(c.size, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + 3);
+    const fs::path path = directory_ / "through";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    SequentialFile file(path, c.expected);
+    std::string read;
+    std::vector<std::uint8_t> buffer(c.chunk);
+    while (const std::size_t got = file.Read(buffer)) read.append(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got));
+    EXPECT_EQ(read, content) << c.size << " bytes, " << c.expected << " expected";
+    EXPECT_EQ(file.Read(buffer), 0u);
+  }
+  EXPECT_THROW(SequentialFile(directory_ / "missing", 0), ToolError);
+}
+
 // Response files that could hold the command without end are refused: files that name
 // each other, one that names another many times, a device or a FIFO instead of a file.
 TEST_F(BuilderFiles, ResponseFilesAreBounded) {

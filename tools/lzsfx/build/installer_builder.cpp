@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "archive/archive_writer.h"
@@ -139,19 +140,14 @@ bool ClassicValuesAreExact(const LaunchValues& values, int codePage) {
 // the spool's lock.
 std::uint32_t CompressFile(const InputItem& item, StreamEncoder& encoder, const ByteSink& sink, int level,
                            StreamSpool& spool, ProgressMeter& meter) {
-  std::ifstream in;
-  if (!item.directory) {
-    in.open(item.source, std::ios::binary);
-    if (!in) throw FileError(Utf8FromPath(item.source), "open", errno);
-  }
+  std::optional<SequentialFile> in;
+  if (!item.directory) in.emplace(item.source, item.size);
   std::uint64_t total = 0;
   std::uint32_t crc = 0;
   const ByteReader reader = [&](std::span<std::uint8_t> buffer) -> std::size_t {
     if (item.directory) return 0;
     ThrowIfInterrupted();
-    in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
-    if (in.bad()) throw FileError(Utf8FromPath(item.source), "read", errno);
-    const auto got = static_cast<std::size_t>(in.gcount());
+    const std::size_t got = in->Read(buffer);
     total += got;
     crc = UpdateCrc32(crc, buffer.first(got));
     spool.Serialized([&] { meter.Advance(got); });

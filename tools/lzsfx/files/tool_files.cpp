@@ -8,6 +8,11 @@
 #include <system_error>
 #include <vector>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace lzsfx::tool {
 namespace {
 
@@ -94,6 +99,45 @@ bool InputFile::ReadFromStream(std::uint64_t position, std::span<std::uint8_t> o
   stream_.seekg(static_cast<std::streamoff>(position));
   stream_.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
   return stream_.gcount() == static_cast<std::streamsize>(out.size());
+}
+
+SequentialFile::SequentialFile(const std::filesystem::path& path, std::uint64_t expectedSize)
+    : path_(path), expectedSize_(expectedSize) {
+  errno = 0;
+#ifdef _WIN32
+  stream_.open(path, std::ios::binary);
+  if (!stream_) throw FileError(Utf8FromPath(path), "open", errno);
+#else
+  do {
+    descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (descriptor_ < 0 && errno == EINTR);
+  if (descriptor_ < 0) throw FileError(Utf8FromPath(path), "open", errno);
+#endif
+}
+
+SequentialFile::~SequentialFile() {
+#ifndef _WIN32
+  ::close(descriptor_);
+#endif
+}
+
+std::size_t SequentialFile::Read(std::span<std::uint8_t> out) {
+  if (ended_ || out.empty()) return 0;
+#ifdef _WIN32
+  stream_.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+  if (stream_.bad()) throw FileError(Utf8FromPath(path_), "read", errno);
+  const auto got = static_cast<std::size_t>(stream_.gcount());
+#else
+  ssize_t result;
+  do {
+    result = ::read(descriptor_, out.data(), out.size());
+  } while (result < 0 && errno == EINTR);
+  if (result < 0) throw FileError(Utf8FromPath(path_), "read", errno);
+  const auto got = static_cast<std::size_t>(result);
+#endif
+  read_ += got;
+  ended_ = got == 0 || (got < out.size() && read_ == expectedSize_);
+  return got;
 }
 
 OutputFile::OutputFile(std::filesystem::path path, OutputKind kind) : path_(std::move(path)), kind_(kind) {

@@ -1,6 +1,7 @@
 // Files as the builder sees them: paths given as UTF-8, random access to an
 // input file, and an output that appears under its final name only once it is complete.
-// Portable: std::filesystem and standard streams only.
+// Portable: std::filesystem and standard streams; POSIX descriptors where there are, for
+// reading a file through (SequentialFile).
 #pragma once
 
 #include <cstdint>
@@ -47,6 +48,32 @@ class InputFile final : public ByteSource {
   std::uint64_t size_ = 0;
   mutable std::vector<std::uint8_t> window_;  // bytes from windowStart_ on, read ahead
   mutable std::uint64_t windowStart_ = 0;
+};
+
+// A file read once from start to end, as the builder compresses it. On POSIX systems it
+// is read straight from its descriptor: a read that stops short at the size the file was
+// expected to have is its end, without one more call to hear so (with many small files
+// that call is a good part of the reading). A file that has grown still shows: its reads
+// go past the expected size. Throws ToolError naming the file.
+class SequentialFile {
+ public:
+  SequentialFile(const std::filesystem::path& path, std::uint64_t expectedSize);
+  ~SequentialFile();
+  SequentialFile(const SequentialFile&) = delete;
+  SequentialFile& operator=(const SequentialFile&) = delete;
+  // Up to out.size() bytes; 0 at the end.
+  std::size_t Read(std::span<std::uint8_t> out);
+
+ private:
+  std::filesystem::path path_;
+  std::uint64_t expectedSize_;
+  std::uint64_t read_ = 0;
+  bool ended_ = false;
+#ifdef _WIN32
+  std::ifstream stream_;
+#else
+  int descriptor_ = -1;
+#endif
 };
 
 enum class OutputKind { Data, Program };  // a Program becomes executable where that means something
