@@ -193,8 +193,8 @@ void LzhufEncoder::Impl::FindBlockMatches(std::size_t count) {
         break;
       }
     }
-    const unsigned kept = std::min(found, MaxMatchesPerByte);
-    block_matches_.insert(block_matches_.end(), matches.begin() + (found - kept), matches.begin() + found);
+    // Copied one by one: a handful of matches, not worth a call to copy them.
+    for (unsigned m = found - std::min(found, MaxMatchesPerByte); m < found; ++m) block_matches_.push_back(matches[m]);
     longest_[i] = found > 0 ? matches[found - 1] : Literal;
     // A match this long is nearly always the parse's choice: the bytes it covers are
     // entered into the trees, but not searched.

@@ -62,7 +62,13 @@ void MatchFinder::KeepPositionsInRange(const SearchWindow& window, std::size_t i
 
 std::uint32_t MatchFinder::Hash(const SearchWindow& window, std::size_t index) {
   const std::uint8_t* const at = window.bytes + index;
-  const std::uint32_t bytes = at[0] | (at[1] << 8) | (at[2] << 16);
+  std::uint32_t bytes;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&bytes, at, sizeof bytes);  // one load; the fourth byte is there (ReadPastEnd)
+    bytes &= 0xFFFFFFu;
+  } else {
+    bytes = at[0] | (at[1] << 8) | (at[2] << 16);
+  }
   return (bytes * 2654435761u) >> (32 - HashBits);
 }
 
