@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 #include <system_error>
+#include <unordered_map>
 
 #include "archive/catalog_format.h"
 #include "archive/entry_name.h"
@@ -294,7 +295,8 @@ class Collector {
   }
 
   void Insert(InputItem item) {
-    const auto [it, inserted] = items_.emplace(WindowsNameKey(item.unicodeName, Utf8CodePage), item);
+    // try_emplace leaves item as it is when the key is taken: the message below needs it.
+    const auto [it, inserted] = items_.try_emplace(WindowsNameKey(item.unicodeName, Utf8CodePage), std::move(item));
     if (!inserted) {
       throw ToolError("two inputs would be one file on Windows: " + it->second.unicodeName + " (" +
                       Utf8FromPath(it->second.source) + ") and " + item.unicodeName + " (" +
@@ -400,8 +402,10 @@ class ClassicNamer {
   }
 
   int codePage_;
-  std::map<std::string, std::string> chosen_;      // UTF-8 path -> its last component's classic name
-  std::map<std::u32string, std::string> owners_;  // classic path, as Windows compares -> its UTF-8 path
+  // Looked up, never walked in order: hashed, as a tree of many long paths with one folder
+  // in common compares that folder over and over.
+  std::unordered_map<std::string, std::string> chosen_;      // UTF-8 path -> its last component's classic name
+  std::unordered_map<std::u32string, std::string> owners_;  // classic path, as Windows compares -> its UTF-8 path
 };
 
 }  // namespace
