@@ -217,26 +217,77 @@ TEST(Dates, SourceDateEpochClampsAndTakesUtc) {
   EXPECT_FALSE(DatePolicy::FromEnvironment().sourceDateEpoch);
 }
 
-TEST(CommandLines, OptionsOperandsAndMistakes) {
-  const std::vector<OptionDefinition> definitions = {{"output", 'o', true, "OUT", ""}, {"quiet", 'q', false, nullptr, ""}};
-  const CommandLine line({"-o", "a.exe", "in1", "--quiet", "--", "--output=in2"}, definitions);
-  EXPECT_EQ(line.Value("output"), "a.exe");
-  EXPECT_TRUE(line.Has("quiet"));
-  EXPECT_EQ(line.Operands(), (std::vector<std::string>{"in1", "--output=in2"}));
-  EXPECT_EQ(CommandLine({"--output=b"}, definitions).Value("output"), "b");
-  EXPECT_EQ(CommandLine({"-oquiet.exe"}, definitions).Value("output"), "quiet.exe");
+// The variables a small command's options fill.
+struct BoundSettings {
+  std::optional<std::string> output;
+  bool quiet = false;
+  std::vector<std::string> define;
+  IntegerArgument jobs;
+};
+
+std::vector<OptionDefinition> BoundOptions(BoundSettings& settings) {
+  return {{"output", 'o', &settings.output, "OUT", ""},
+          {"quiet", 'q', &settings.quiet, nullptr, ""},
+          {"define", 'D', &settings.define, "KEY=VALUE", ""},
+          {"jobs", 'j', &settings.jobs, "N", ""}};
+}
+
+TEST(CommandLines, OptionsFillTheirVariables) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::optional<std::string> output;
+    bool quiet;
+    std::vector<std::string> define;
+    int jobs;  // -1: not given
+    std::vector<std::string> operands;
+  };
+  const std::vector<Case> cases = {
+      {{"-o", "a.exe", "in1", "--quiet", "--", "--output=in2"}, "a.exe", true, {}, -1, {"in1", "--output=in2"}},
+      {{"--output=b", "-q", "-q"}, "b", true, {}, -1, {}},
+      {{"-oquiet.exe"}, "quiet.exe", false, {}, -1, {}},
+      // The last value wins; a repeated list option keeps every value, in order.
+      {{"-o", "first", "--output", "last", "-Da=1", "--define", "b=2", "-D", "a=3"}, "last", false, {"a=1", "b=2", "a=3"}, -1, {}},
+      {{"-j4", "x", "--jobs=7", "-"}, std::nullopt, false, {}, 7, {"x", "-"}},
+      {{"--output="}, "", false, {}, -1, {}},
+  };
+  for (const Case& row : cases) {
+    BoundSettings settings;
+    const std::vector<std::string> operands = ParseCommandLine(row.arguments, BoundOptions(settings));
+    const std::string shown = row.arguments.front();
+    EXPECT_EQ(settings.output, row.output) << shown;
+    EXPECT_EQ(settings.quiet, row.quiet) << shown;
+    EXPECT_EQ(settings.define, row.define) << shown;
+    EXPECT_EQ(settings.jobs.ValueOr(-1), row.jobs) << shown;
+    EXPECT_EQ(operands, row.operands) << shown;
+  }
+  // An integer's text is checked when it is read, and the error names the long option.
+  BoundSettings settings;
+  ParseCommandLine({"-j", "many"}, BoundOptions(settings));
+  try {
+    settings.jobs.ValueOr(1);
+    ADD_FAILURE() << "-j many";
+  } catch (const ToolError& error) {
+    EXPECT_EQ(error.ExitCode(), 2);
+    EXPECT_STREQ(error.what(), "--jobs needs a number, not \"many\"");
+  }
+}
+
+TEST(CommandLines, MistakesAreUsageErrors) {
   for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
-           {"--bogus"}, {"-o"}, {"--quiet=yes"}, {"-x"}, {"-output", "a.exe"}, {"-output=a.exe"}}) {
+           {"--bogus"}, {"-o"}, {"--quiet=yes"}, {"-qx"}, {"-x"}, {"-output", "a.exe"}, {"-output=a.exe"}}) {
+    BoundSettings settings;
     try {
-      CommandLine(wrong, definitions);
+      ParseCommandLine(wrong, BoundOptions(settings));
       ADD_FAILURE() << wrong.front();
     } catch (const ToolError& error) {
       EXPECT_EQ(error.ExitCode(), 2) << wrong.front();
     }
   }
   // A long option with one dash names the two-dash form.
+  BoundSettings settings;
   try {
-    CommandLine({"-output", "a.exe"}, definitions);
+    ParseCommandLine({"-output", "a.exe"}, BoundOptions(settings));
+    ADD_FAILURE();
   } catch (const ToolError& error) {
     EXPECT_NE(std::string(error.what()).find("--output"), std::string::npos) << error.what();
   }

@@ -18,6 +18,24 @@ const OptionDefinition* FindLong(const std::vector<OptionDefinition>& definition
   return nullptr;
 }
 
+bool TakesValue(const OptionDefinition& definition) { return !std::holds_alternative<bool*>(definition.binding); }
+
+// Sets a switch, or puts the value of an option that takes one into its variable.
+void Fill(const OptionDefinition& definition, std::string value) {
+  struct Filler {
+    const OptionDefinition& definition;
+    std::string& value;
+    void operator()(bool* given) const { *given = true; }
+    void operator()(std::optional<std::string>* last) const { *last = std::move(value); }
+    void operator()(std::vector<std::string>* all) const { all->push_back(std::move(value)); }
+    void operator()(IntegerArgument* integer) const {
+      integer->text = std::move(value);
+      integer->option = definition.name;
+    }
+  };
+  std::visit(Filler{definition, value}, definition.binding);
+}
+
 const OptionDefinition* FindShort(const std::vector<OptionDefinition>& definitions, char name) {
   for (const OptionDefinition& definition : definitions) {
     if (definition.shortName != 0 && definition.shortName == name) return &definition;
@@ -111,12 +129,14 @@ std::vector<std::string> ExpandResponseFiles(const std::vector<std::string>& arg
   return std::move(expansion.arguments);
 }
 
-CommandLine::CommandLine(const std::vector<std::string>& arguments, const std::vector<OptionDefinition>& definitions) {
+std::vector<std::string> ParseCommandLine(const std::vector<std::string>& arguments,
+                                          const std::vector<OptionDefinition>& definitions) {
+  std::vector<std::string> operands;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-      operands_.push_back(argument);
+      operands.push_back(argument);
       continue;
     }
     if (argument == "--") {
@@ -138,40 +158,29 @@ CommandLine::CommandLine(const std::vector<std::string>& arguments, const std::v
       definition = FindShort(definitions, argument[1]);
       // -j4: a short option's value may follow it directly.
       if (argument.size() > 2 && definition != nullptr) {
-        if (definition->takesValue) inlineValue = argument.substr(2);
+        if (TakesValue(*definition)) inlineValue = argument.substr(2);
         else definition = nullptr;
       }
     }
     if (definition == nullptr) throw ToolError("unknown option " + argument, ExitKind::Usage);
-    if (!definition->takesValue) {
+    if (!TakesValue(*definition)) {
       if (inlineValue) throw ToolError("--" + std::string(definition->name) + " takes no value", ExitKind::Usage);
-      values_[definition->name].push_back("");
+      Fill(*definition, {});
       continue;
     }
     if (!inlineValue) {
       if (i + 1 >= arguments.size()) throw ToolError(argument + " needs a value", ExitKind::Usage);
       inlineValue = arguments[++i];
     }
-    values_[definition->name].push_back(*inlineValue);
+    Fill(*definition, std::move(*inlineValue));
   }
+  return operands;
 }
 
-std::optional<std::string> CommandLine::Value(const std::string& name) const {
-  const auto it = values_.find(name);
-  if (it == values_.end()) return std::nullopt;
-  return it->second.back();
-}
-
-std::vector<std::string> CommandLine::AllValues(const std::string& name) const {
-  const auto it = values_.find(name);
-  return it == values_.end() ? std::vector<std::string>{} : it->second;
-}
-
-int CommandLine::IntegerValue(const std::string& name, int fallback) const {
-  const std::optional<std::string> text = Value(name);
+int IntegerArgument::ValueOr(int fallback) const {
   if (!text) return fallback;
   const std::optional<std::int32_t> value = ParseInteger(*text);
-  if (!value) throw ToolError("--" + name + " needs a number, not \"" + *text + "\"", ExitKind::Usage);
+  if (!value) throw ToolError("--" + option + " needs a number, not \"" + *text + "\"", ExitKind::Usage);
   return *value;
 }
 

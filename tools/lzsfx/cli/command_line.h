@@ -1,38 +1,43 @@
 // The command line of one lzsfx command: options (--name, --name=value, --name value,
-// -x value, -xvalue) and operands, checked against the options the command knows. Anything else
-// throws a ToolError of kind Usage (exit code 2).
+// -x value, -xvalue) and operands, checked against the options the command knows. Each
+// option is bound to the variable it fills, so a command reads its settings, never an
+// option by its name. Anything else throws a ToolError of kind Usage (exit code 2).
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace lzsfx::tool {
 
+// An integer option as it was given. The text is checked when the command reads it, so that
+// its usage error comes where the command's other checks put it.
+struct IntegerArgument {
+  std::optional<std::string> text;  // the last value given
+  std::string option;               // the long name, for the error message
+
+  bool Given() const { return text.has_value(); }
+  // The value, or the fallback when the option was not given; a usage ToolError for text
+  // that is no number.
+  int ValueOr(int fallback) const;
+};
+
+// The variable an option fills: a switch sets its bool; a value option keeps the last value
+// given, a list every value in order, an integer its last text.
+using OptionBinding = std::variant<bool*, std::optional<std::string>*, std::vector<std::string>*, IntegerArgument*>;
+
 struct OptionDefinition {
   const char* name;       // long name without "--"
   char shortName;         // 0 when there is none
-  bool takesValue;
+  OptionBinding binding;  // a switch when it is a bool, else the option takes a value
   const char* valueName;  // for --help: "FILE", "N"; nullptr for switches
   const char* help;
 };
 
-class CommandLine {
- public:
-  CommandLine(const std::vector<std::string>& arguments, const std::vector<OptionDefinition>& definitions);
-
-  bool Has(const std::string& name) const { return values_.count(name) != 0; }
-  // The last value given; AllValues gives every one, in order, for options that repeat.
-  std::optional<std::string> Value(const std::string& name) const;
-  std::vector<std::string> AllValues(const std::string& name) const;
-  int IntegerValue(const std::string& name, int fallback) const;
-  const std::vector<std::string>& Operands() const { return operands_; }
-
- private:
-  std::map<std::string, std::vector<std::string>> values_;
-  std::vector<std::string> operands_;
-};
+// Fills the variables of the options given and gives the operands, in order.
+std::vector<std::string> ParseCommandLine(const std::vector<std::string>& arguments,
+                                          const std::vector<OptionDefinition>& definitions);
 
 // Replaces each argument @FILE by the arguments that FILE holds, one a line: the response
 // files of compilers and linkers, so that a build's options can be kept in a file. Lines

@@ -11,14 +11,23 @@
 namespace lzsfx::tool {
 namespace {
 
-const std::vector<OptionDefinition> CodecOptions = {
-    {"input", 'i', true, "FILE", "read from FILE instead of stdin"},
-    {"output", 'o', true, "FILE", "write to FILE instead of stdout"},
-    LevelOption,
-    FastOption,
-    BestOption,
-    HelpOption,
+struct CodecSettings {
+  std::optional<std::string> input;
+  std::optional<std::string> output;
+  LevelChoice level;
+  bool help = false;
 };
+
+std::vector<OptionDefinition> CodecOptions(CodecSettings& settings) {
+  return {
+      {"input", 'i', &settings.input, "FILE", "read from FILE instead of stdin"},
+      {"output", 'o', &settings.output, "FILE", "write to FILE instead of stdout"},
+      LevelOption(settings.level),
+      FastOption(settings.level),
+      BestOption(settings.level),
+      HelpOption(settings.help),
+  };
+}
 
 // Binary standard streams: stdio in binary mode where the system distinguishes it. Where it
 // cannot be switched (some Windows run-times) text mode would corrupt the bytes, so the
@@ -30,26 +39,28 @@ std::FILE* BinaryStandardStream(std::FILE* stream, const char* mode, const char*
 }
 
 int RunCodec(const CommandContext& context, bool compress) {
-  const CommandLine line(context.arguments, CodecOptions);
+  CodecSettings settings;
+  const std::vector<OptionDefinition> definitions = CodecOptions(settings);
+  const std::vector<std::string> operands = ParseCommandLine(context.arguments, definitions);
   const char* usage = compress ? "usage: lzsfx compress [-i FILE] [-o FILE] [--level N]\n\nWrites one raw LZHUF stream of the input.\n"
                                : "usage: lzsfx decompress [-i FILE] [-o FILE]\n\nDecodes one raw LZHUF stream.\n";
-  if (HandleHelp(line, usage, CodecOptions)) return ExitOk;
-  if (!line.Operands().empty()) throw ToolError("unexpected argument " + line.Operands().front(), ExitKind::Usage);
-  if (!compress && (line.Has("level") || line.Has("fast") || line.Has("best"))) {
+  if (HandleHelp(settings.help, usage, definitions)) return ExitOk;
+  if (!operands.empty()) throw ToolError("unexpected argument " + operands.front(), ExitKind::Usage);
+  if (!compress && settings.level.Given()) {
     throw ToolError("decompress takes no level: every level decodes the same way", ExitKind::Usage);
   }
-  const int level = LevelOf(line);
+  const int level = LevelOf(settings.level);
 
   std::FILE* in = nullptr;
-  const std::string inputName = line.Has("input") ? ArgumentToUtf8(*line.Value("input")) : "standard input";
-  if (const auto path = line.Value("input")) {
+  const std::string inputName = settings.input ? ArgumentToUtf8(*settings.input) : "standard input";
+  if (const auto& path = settings.input) {
     in = std::fopen(path->c_str(), "rb");
     if (in == nullptr) throw FileError(inputName, "open", errno);
   } else {
     in = BinaryStandardStream(stdin, "rb", "-i");
   }
   std::unique_ptr<OutputFile> file;
-  if (const auto path = line.Value("output")) file = std::make_unique<OutputFile>(PathFromArgument(*path), OutputKind::Data);
+  if (const auto& path = settings.output) file = std::make_unique<OutputFile>(PathFromArgument(*path), OutputKind::Data);
   std::FILE* out = file ? nullptr : BinaryStandardStream(stdout, "wb", "-o");
 
   const ByteReader reader = [&](std::span<std::uint8_t> buffer) -> std::size_t {

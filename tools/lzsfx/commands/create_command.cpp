@@ -21,38 +21,68 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<OptionDefinition> CreateOptions = {
-    {"output", 'o', true, "OUT", "the installer to write (required)"},
-    {"stub", 0, true, "FILE", "the stub program (default: $LZSFX_STUB, else a built-in one, see --target)"},
-    {"target", 0, true, "NAME", "built-in stub: windows, windows64 or linux (default: windows for OUT.exe, else this system's)"},
-    {"exec", 'e', true, "PATH", "program to start, relative to the destination; must be stored"},
-    {"params", 'p', true, "TEXT", "command-line parameters for it (<AD> <WD> <SD> <TD> <ED> are expanded)"},
-    {"allow-missing-exec", 0, false, nullptr, "accept an --exec that is not among the stored files"},
-    {"follow-links", 0, false, nullptr, "store what symbolic links in INPUT folders lead to (refused otherwise)"},
-    {"no-use-dirs", 0, false, nullptr, "UseDirs=0: every file goes directly into the destination"},
-    {"ask-overwrite", 0, false, nullptr, "OverWrite=0: ask before replacing an existing file"},
-    {"no-attributes", 0, false, nullptr, "Attributes=0: do not apply stored attributes"},
-    {"no-file-date", 0, false, nullptr, "FileDate=0: do not apply stored dates"},
-    {"subfolder", 0, false, nullptr, "Subfolder=1: unpack into a new folder of its own (<ED> names it)"},
-    {"wait", 0, false, nullptr, "Wait=1: wait for the program and end with its exit code"},
-    {"cleanup", 0, false, nullptr, "Cleanup=1 (with --wait): remove what was unpacked once the program ends"},
-    {"no-command-line", 0, false, nullptr, "the installer ignores its command line (/S, /D=, --target, ...)"},
-    {"icon", 0, true, "FILE.ico", "the installer's icon (Windows stub; every image of the file)"},
-    {"version-info", 0, true, "KEY=VALUE", "version information, repeatable (FileVersion, ProductVersion, CompanyName, ...)"},
-    {"execution-level", 0, true, "LEVEL", "asInvoker (default), highestAvailable or requireAdministrator"},
-    {"language", 0, true, "CODE", "the window's and messages' language: en (default), de, fr, es, or cs (the stub's own texts)"},
-    {"texts", 0, true, "FILE", "texts from FILE over the language's (the form of languages/en.txt, see docs/lzsfx.md)"},
-    CodePageOption,
-    LevelOption,
-    FastOption,
-    BestOption,
-    {"jobs", 'j', true, "N", "files compressed at once (default: the processors); same bytes for any N"},
-    {"quiet", 'q', false, nullptr, "no progress and no summary"},
-    HelpOption,
+struct CreateSettings {
+  std::optional<std::string> output;
+  std::optional<std::string> stub;
+  std::optional<std::string> target;
+  std::optional<std::string> exec;
+  std::optional<std::string> params;
+  bool allowMissingExec = false;
+  bool followLinks = false;
+  bool noUseDirs = false;
+  bool askOverwrite = false;
+  bool noAttributes = false;
+  bool noFileDate = false;
+  bool subfolder = false;
+  bool wait = false;
+  bool cleanup = false;
+  bool noCommandLine = false;
+  std::optional<std::string> icon;
+  std::vector<std::string> versionInfo;
+  std::optional<std::string> executionLevel;
+  std::optional<std::string> language;
+  std::optional<std::string> texts;
+  IntegerArgument codePage;
+  LevelChoice level;
+  IntegerArgument jobs;
+  bool quiet = false;
+  bool help = false;
 };
 
-unsigned WorkersOf(const CommandLine& line) {
-  const int workers = line.IntegerValue("jobs", static_cast<int>(StreamSpool::DefaultWorkers()));
+std::vector<OptionDefinition> CreateOptions(CreateSettings& settings) {
+  return {
+      {"output", 'o', &settings.output, "OUT", "the installer to write (required)"},
+      {"stub", 0, &settings.stub, "FILE", "the stub program (default: $LZSFX_STUB, else a built-in one, see --target)"},
+      {"target", 0, &settings.target, "NAME", "built-in stub: windows, windows64 or linux (default: windows for OUT.exe, else this system's)"},
+      {"exec", 'e', &settings.exec, "PATH", "program to start, relative to the destination; must be stored"},
+      {"params", 'p', &settings.params, "TEXT", "command-line parameters for it (<AD> <WD> <SD> <TD> <ED> are expanded)"},
+      {"allow-missing-exec", 0, &settings.allowMissingExec, nullptr, "accept an --exec that is not among the stored files"},
+      {"follow-links", 0, &settings.followLinks, nullptr, "store what symbolic links in INPUT folders lead to (refused otherwise)"},
+      {"no-use-dirs", 0, &settings.noUseDirs, nullptr, "UseDirs=0: every file goes directly into the destination"},
+      {"ask-overwrite", 0, &settings.askOverwrite, nullptr, "OverWrite=0: ask before replacing an existing file"},
+      {"no-attributes", 0, &settings.noAttributes, nullptr, "Attributes=0: do not apply stored attributes"},
+      {"no-file-date", 0, &settings.noFileDate, nullptr, "FileDate=0: do not apply stored dates"},
+      {"subfolder", 0, &settings.subfolder, nullptr, "Subfolder=1: unpack into a new folder of its own (<ED> names it)"},
+      {"wait", 0, &settings.wait, nullptr, "Wait=1: wait for the program and end with its exit code"},
+      {"cleanup", 0, &settings.cleanup, nullptr, "Cleanup=1 (with --wait): remove what was unpacked once the program ends"},
+      {"no-command-line", 0, &settings.noCommandLine, nullptr, "the installer ignores its command line (/S, /D=, --target, ...)"},
+      {"icon", 0, &settings.icon, "FILE.ico", "the installer's icon (Windows stub; every image of the file)"},
+      {"version-info", 0, &settings.versionInfo, "KEY=VALUE", "version information, repeatable (FileVersion, ProductVersion, CompanyName, ...)"},
+      {"execution-level", 0, &settings.executionLevel, "LEVEL", "asInvoker (default), highestAvailable or requireAdministrator"},
+      {"language", 0, &settings.language, "CODE", "the window's and messages' language: en (default), de, fr, es, or cs (the stub's own texts)"},
+      {"texts", 0, &settings.texts, "FILE", "texts from FILE over the language's (the form of languages/en.txt, see docs/lzsfx.md)"},
+      CodePageOption(settings.codePage),
+      LevelOption(settings.level),
+      FastOption(settings.level),
+      BestOption(settings.level),
+      {"jobs", 'j', &settings.jobs, "N", "files compressed at once (default: the processors); same bytes for any N"},
+      {"quiet", 'q', &settings.quiet, nullptr, "no progress and no summary"},
+      HelpOption(settings.help),
+  };
+}
+
+unsigned WorkersOf(const IntegerArgument& jobs) {
+  const int workers = jobs.ValueOr(static_cast<int>(StreamSpool::DefaultWorkers()));
   if (workers < 1) throw ToolError("-j needs a number of at least 1", ExitKind::Usage);
   return static_cast<unsigned>(workers);
 }
@@ -79,22 +109,22 @@ std::string EmbeddedTargetNames() {
 
 // The stub: --stub FILE, --target NAME, $LZSFX_STUB, or the built-in stub that suits the
 // output's name (a Windows stub for NAME.exe, this system's otherwise).
-void ChooseStub(const CommandLine& line, BuildOptions& options) {
-  if (line.Has("stub") && line.Has("target")) throw ToolError("give --stub or --target, not both", ExitKind::Usage);
-  if (line.Has("stub")) {
-    options.stub = PathFromArgument(*line.Value("stub"));
+void ChooseStub(const CreateSettings& settings, BuildOptions& options) {
+  if (settings.stub && settings.target) throw ToolError("give --stub or --target, not both", ExitKind::Usage);
+  if (settings.stub) {
+    options.stub = PathFromArgument(*settings.stub);
     options.stubName = Utf8FromPath(options.stub);
     return;
   }
   const char* fromEnvironment = std::getenv("LZSFX_STUB");
-  if (!line.Has("target") && fromEnvironment && *fromEnvironment) {
+  if (!settings.target && fromEnvironment && *fromEnvironment) {
     options.stub = PathFromArgument(fromEnvironment);
     options.stubName = Utf8FromPath(options.stub) + " (from LZSFX_STUB)";
     return;
   }
   std::string target;
-  if (line.Has("target")) {
-    target = *line.Value("target");
+  if (settings.target) {
+    target = *settings.target;
     if (target != "windows" && target != "windows64" && target != "linux") {
       throw ToolError("--target is windows, windows64 or linux, not \"" + target + "\"", ExitKind::Usage);
     }
@@ -115,8 +145,7 @@ void ChooseStub(const CommandLine& line, BuildOptions& options) {
 }
 
 // The installer speaks English unless told otherwise; cs keeps the stub's own texts.
-void ChooseLanguage(const CommandLine& line, Branding& branding) {
-  const std::optional<std::string> given = line.Value("language");
+void ChooseLanguage(const std::optional<std::string>& given, Branding& branding) {
   const std::string code = given.value_or(std::string(DefaultLanguage));
   CheckLanguage(code);
   if (code != StubLanguage) branding.language = code;
@@ -140,46 +169,48 @@ void WarnOfStubAndName(const BuildOptions& options, ImageFormat format) {
 }  // namespace
 
 int RunCreate(const CommandContext& context) {
-  const CommandLine line(context.arguments, CreateOptions);
-  if (HandleHelp(line, CreateUsage, CreateOptions)) return ExitOk;
+  CreateSettings settings;
+  const std::vector<OptionDefinition> definitions = CreateOptions(settings);
+  const std::vector<std::string> operands = ParseCommandLine(context.arguments, definitions);
+  if (HandleHelp(settings.help, CreateUsage, definitions)) return ExitOk;
   BuildOptions options;
-  const std::optional<std::string> output = line.Value("output");
+  const std::optional<std::string>& output = settings.output;
   if (!output || output->empty()) throw ToolError("-o OUT is required", ExitKind::Usage);
-  if (line.Operands().empty()) throw ToolError("no INPUT files or folders given", ExitKind::Usage);
+  if (operands.empty()) throw ToolError("no INPUT files or folders given", ExitKind::Usage);
   options.output = PathFromArgument(*output);
-  options.inputs = line.Operands();
-  ChooseStub(line, options);
-  if (const auto exec = line.Value("exec")) options.executable = ArgumentToUtf8(*exec);
-  if (const auto params = line.Value("params")) options.parameters = ArgumentToUtf8(*params);
-  options.allowMissingExecutable = line.Has("allow-missing-exec");
-  options.links = line.Has("follow-links") ? LinkPolicy::Follow : LinkPolicy::Refuse;
-  options.useDirs = !line.Has("no-use-dirs");
-  options.overWrite = !line.Has("ask-overwrite");
-  options.attributes = !line.Has("no-attributes");
-  options.fileDate = !line.Has("no-file-date");
-  options.subfolder = line.Has("subfolder");
-  options.wait = line.Has("wait");
-  options.cleanup = line.Has("cleanup");
-  options.commandLine = !line.Has("no-command-line");
-  options.codePage = CodePageOf(line);
+  options.inputs = operands;
+  ChooseStub(settings, options);
+  if (settings.exec) options.executable = ArgumentToUtf8(*settings.exec);
+  if (settings.params) options.parameters = ArgumentToUtf8(*settings.params);
+  options.allowMissingExecutable = settings.allowMissingExec;
+  options.links = settings.followLinks ? LinkPolicy::Follow : LinkPolicy::Refuse;
+  options.useDirs = !settings.noUseDirs;
+  options.overWrite = !settings.askOverwrite;
+  options.attributes = !settings.noAttributes;
+  options.fileDate = !settings.noFileDate;
+  options.subfolder = settings.subfolder;
+  options.wait = settings.wait;
+  options.cleanup = settings.cleanup;
+  options.commandLine = !settings.noCommandLine;
+  options.codePage = CodePageOf(settings.codePage);
   options.dates = DatePolicy::FromEnvironment();
-  options.quiet = line.Has("quiet");
-  if (const auto icon = line.Value("icon")) options.branding.icon = PathFromArgument(*icon);
-  for (const std::string& argument : line.AllValues("version-info")) {
+  options.quiet = settings.quiet;
+  if (settings.icon) options.branding.icon = PathFromArgument(*settings.icon);
+  for (const std::string& argument : settings.versionInfo) {
     auto pair = ParseVersionInfoArgument(ArgumentToUtf8(argument));
     std::erase_if(options.branding.versionInfo, [&](const auto& given) { return given.first == pair.first; });
     options.branding.versionInfo.push_back(std::move(pair));
   }
-  if (const auto level = line.Value("execution-level")) {
-    options.branding.executionLevel = ParseExecutionLevel(*level);
+  if (settings.executionLevel) {
+    options.branding.executionLevel = ParseExecutionLevel(*settings.executionLevel);
     if (!options.branding.executionLevel) {
       throw ToolError("--execution-level must be asInvoker, highestAvailable or requireAdministrator", ExitKind::Usage);
     }
   }
-  ChooseLanguage(line, options.branding);
-  if (const auto texts = line.Value("texts")) options.branding.texts = PathFromArgument(*texts);
-  options.level = LevelOf(line);
-  options.workers = WorkersOf(line);
+  ChooseLanguage(settings.language, options.branding);
+  if (settings.texts) options.branding.texts = PathFromArgument(*settings.texts);
+  options.level = LevelOf(settings.level);
+  options.workers = WorkersOf(settings.jobs);
   options.warn = [](const std::string& warning) {
     std::fprintf(stderr, "lzsfx: warning: %s\n", ShowableMessage(warning).c_str());
   };

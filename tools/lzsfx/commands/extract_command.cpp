@@ -11,28 +11,40 @@
 namespace lzsfx::tool {
 namespace {
 
-const std::vector<OptionDefinition> ExtractOptionSpecs = {
-    {"output", 'o', true, "DIR", "folder to extract into (default: the current folder)"},
-    {"force", 'f', false, nullptr, "replace existing files"},
-    CodePageOption,
-    {"quiet", 'q', false, nullptr, "print nothing but problems"},
-    HelpOption,
+struct ExtractSettings {
+  std::optional<std::string> output;
+  bool force = false;
+  IntegerArgument codePage;
+  bool quiet = false;
+  bool help = false;
 };
+
+std::vector<OptionDefinition> ExtractOptions(ExtractSettings& settings) {
+  return {
+      {"output", 'o', &settings.output, "DIR", "folder to extract into (default: the current folder)"},
+      {"force", 'f', &settings.force, nullptr, "replace existing files"},
+      CodePageOption(settings.codePage),
+      {"quiet", 'q', &settings.quiet, nullptr, "print nothing but problems"},
+      HelpOption(settings.help),
+  };
+}
 
 }  // namespace
 
 int RunExtract(const CommandContext& context) {
-  const CommandLine line(context.arguments, ExtractOptionSpecs);
-  if (HandleHelp(line,
+  ExtractSettings settings;
+  const std::vector<OptionDefinition> definitions = ExtractOptions(settings);
+  const std::vector<std::string> operands = ParseCommandLine(context.arguments, definitions);
+  if (HandleHelp(settings.help,
                  "usage: lzsfx extract FILE [-o DIR]\n\nUnpacks the stored files below DIR without running "
                  "anything. Names that could\nleave DIR are refused, existing files are kept unless --force is "
                  "given, and\na damaged entry is an error that leaves no file behind. Directories are kept\nwhatever "
                  "UseDirs says; dates and attributes are applied.\n",
-                 ExtractOptionSpecs)) {
+                 definitions)) {
     return ExitOk;
   }
-  const std::string& file = SingleOperand(line, "FILE");
-  const Installer installer = OpenInstaller(PathFromArgument(file), CodePageOf(line));
+  const std::string& file = SingleOperand(operands, "FILE");
+  const Installer installer = OpenInstaller(PathFromArgument(file), CodePageOf(settings.codePage));
   const std::string shownFile = ShowableText(ArgumentToUtf8(file));
   // Nothing is written from a catalog that its own record says is damaged.
   if (IsDamaged(installer.integrity)) {
@@ -51,8 +63,8 @@ int RunExtract(const CommandContext& context) {
     throw ToolError(file + ": " + DescribeNameTableStatus(installer.names) + "; nothing extracted");
   }
   ExtractCommandOptions options;
-  options.destination = PathFromArgument(line.Value("output").value_or("."));
-  options.overwrite = line.Has("force");
+  options.destination = PathFromArgument(settings.output.value_or("."));
+  options.overwrite = settings.force;
   const std::size_t problems = ExtractInstaller(installer, options, [&](const std::string& name, const std::string& problem) {
     std::fprintf(stderr, "lzsfx: %s: %s: %s\n", shownFile.c_str(), name.c_str(), problem.c_str());
   });
@@ -61,7 +73,7 @@ int RunExtract(const CommandContext& context) {
     std::fprintf(stderr, "lzsfx: %s: %zu of %zu entries not extracted\n", shownFile.c_str(), problems, files);
     return ExitFailure;
   }
-  if (!line.Has("quiet")) {
+  if (!settings.quiet) {
     std::printf("%zu files extracted into %s\n", files, ShowableText(Utf8FromPath(options.destination)).c_str());
   }
   return ExitOk;

@@ -12,25 +12,35 @@
 namespace lzsfx::tool {
 namespace {
 
-const std::vector<OptionDefinition> ListOptions = {CodePageOption, JsonOption, HelpOption};
+struct ListSettings {
+  IntegerArgument codePage;
+  bool json = false;
+  bool help = false;
+};
+
+std::vector<OptionDefinition> ListOptions(ListSettings& settings) {
+  return {CodePageOption(settings.codePage), JsonOption(settings.json), HelpOption(settings.help)};
+}
 
 }  // namespace
 
 int RunList(const CommandContext& context) {
-  const CommandLine line(context.arguments, ListOptions);
-  if (HandleHelp(line, "usage: lzsfx list FILE\n\nShows the stub, the configuration entry and a table of the stored files.\n",
-                 ListOptions)) {
+  ListSettings settings;
+  const std::vector<OptionDefinition> definitions = ListOptions(settings);
+  const std::vector<std::string> operands = ParseCommandLine(context.arguments, definitions);
+  if (HandleHelp(settings.help, "usage: lzsfx list FILE\n\nShows the stub, the configuration entry and a table of the stored files.\n",
+                 definitions)) {
     return ExitOk;
   }
-  const std::string& file = SingleOperand(line, "FILE");
-  const Installer installer = OpenInstaller(PathFromArgument(file), CodePageOf(line));
+  const std::string& file = SingleOperand(operands, "FILE");
+  const Installer installer = OpenInstaller(PathFromArgument(file), CodePageOf(settings.codePage));
   // A cut or damaged installer is listed as far as it goes, said to be damaged, and fails.
   const std::string damage = DamageSeenWithoutDecoding(installer);
   if (!damage.empty()) {
     std::fprintf(stderr, "lzsfx: %s: damaged: %s\n", ShowableText(ArgumentToUtf8(file)).c_str(), damage.c_str());
   }
   const int exitCode = damage.empty() ? ExitOk : ExitFailure;
-  if (line.Has("json")) {
+  if (settings.json) {
     PrintInstallerJson(file, installer);
     return exitCode;
   }

@@ -11,24 +11,35 @@
 namespace lzsfx::tool {
 namespace {
 
-const std::vector<OptionDefinition> TestOptions = {
-    CodePageOption, {"quiet", 'q', false, nullptr, "report damaged entries only"}, JsonOption, HelpOption};
+struct TestSettings {
+  IntegerArgument codePage;
+  bool quiet = false;
+  bool json = false;
+  bool help = false;
+};
+
+std::vector<OptionDefinition> TestOptions(TestSettings& settings) {
+  return {CodePageOption(settings.codePage), {"quiet", 'q', &settings.quiet, nullptr, "report damaged entries only"},
+          JsonOption(settings.json), HelpOption(settings.help)};
+}
 
 }  // namespace
 
 int RunTest(const CommandContext& context) {
-  const CommandLine line(context.arguments, TestOptions);
-  if (HandleHelp(line,
+  TestSettings settings;
+  const std::vector<OptionDefinition> definitions = TestOptions(settings);
+  const std::vector<std::string> operands = ParseCommandLine(context.arguments, definitions);
+  if (HandleHelp(settings.help,
                  "usage: lzsfx test FILE\n\nDecodes every entry, the configuration entry included, and checks it "
                  "against the catalog:\nits data must lie inside the file and decode to OriginalSize bytes. With "
                  "an integrity\nrecord the catalog and every entry must also match their CRC-32.\n",
-                 TestOptions)) {
+                 definitions)) {
     return ExitOk;
   }
-  const std::string& file = SingleOperand(line, "FILE");
-  const Installer installer = OpenInstaller(PathFromArgument(file), CodePageOf(line));
+  const std::string& file = SingleOperand(operands, "FILE");
+  const Installer installer = OpenInstaller(PathFromArgument(file), CodePageOf(settings.codePage));
   const std::string shownFile = ShowableText(ArgumentToUtf8(file));
-  const bool json = line.Has("json");
+  const bool json = settings.json;
   JsonWriter report;
   report.BeginObject();
   FileArgument(report, file).BeginArray("entries");
@@ -53,7 +64,7 @@ int RunTest(const CommandContext& context) {
           .EndObject();
     } else if (!check.problem.empty()) {
       std::fprintf(stderr, "lzsfx: %s: %s: %s\n", shownFile.c_str(), name.c_str(), check.problem.c_str());
-    } else if (!line.Has("quiet")) {
+    } else if (!settings.quiet) {
       std::printf("ok  %s\n", name.c_str());
     }
   }
@@ -67,7 +78,7 @@ int RunTest(const CommandContext& context) {
                  installer.entries.size());
     return ExitFailure;
   }
-  if (!line.Has("quiet")) std::printf("%s: all %zu entries ok\n", shownFile.c_str(), installer.entries.size());
+  if (!settings.quiet) std::printf("%s: all %zu entries ok\n", shownFile.c_str(), installer.entries.size());
   return ExitOk;
 }
 
