@@ -38,7 +38,7 @@ target_compile_options(lzsfx_stub_flags INTERFACE -fno-exceptions -fno-rtti -fno
 # more a 32-byte boundary, for vector loads the stub never makes). The decode loop keeps
 # its own level (src/lzhuf).
 if(WIN32)
-  set(windows_stub_size_options -malign-data=abi $<$<CONFIG:MinSizeRel>:-Oz -fno-partial-inlining>)
+  set(windows_stub_size_options -malign-data=abi $<$<CONFIG:MinSizeRel>:-Oz -fno-partial-inlining -falign-functions=1>)
   target_compile_options(lzsfx_stub_flags INTERFACE ${windows_stub_size_options})
   target_link_options(lzsfx_stub_flags INTERFACE ${windows_stub_size_options})
 endif()

@@ -24,6 +24,18 @@
 /* What every stub of this version honours: the integrity record and the name table. */
 #define LZSFX_READABLE_FEATURES "00000003"
 
+/* The Windows stub's overwrite question: its dialog template's id and the ids of its
+   controls, which the builder finds to change their texts. The buttons' ids are the
+   answers (IDYES 6, IDNO 7, IDCANCEL 2, which Escape and the close box give too, and two
+   of ours for the answers for all). */
+#define LZSFX_QUESTION_DIALOG 1
+#define LZSFX_QUESTION_TEXT 1
+#define LZSFX_QUESTION_YES 6
+#define LZSFX_QUESTION_NO 7
+#define LZSFX_QUESTION_CANCEL 2
+#define LZSFX_QUESTION_YES_TO_ALL 14
+#define LZSFX_QUESTION_NO_TO_ALL 15
+
 #ifndef RC_INVOKED
 #include <array>
 #include <cstddef>

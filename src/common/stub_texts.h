@@ -21,28 +21,46 @@
   X(Heading, 111, LZSFX_TEXT_HEADING)           \
   X(CancelButton, 112, LZSFX_TEXT_CANCEL_BUTTON)
 
+/* The overwrite question's window: Windows keeps its caption and buttons in the dialog
+   template of the question (stub.rc); the POSIX stub asks on its terminal under the caption
+   of its table. */
+#define LZSFX_TEXT_OVERWRITE_CAPTION "File Exists"
+#define LZSFX_TEXT_YES_BUTTON "Ano"
+#define LZSFX_TEXT_YES_TO_ALL_BUTTON "Ano v\232em"
+#define LZSFX_TEXT_NO_BUTTON "Ne"
+#define LZSFX_TEXT_NO_TO_ALL_BUTTON "Ne v\232em"
+#define LZSFX_TEXT_QUESTION_CANCEL_BUTTON "Storno"
+#define LZSFX_QUESTION_CAPTION_TEXTS(X) X(OverwriteCaption, 106, LZSFX_TEXT_OVERWRITE_CAPTION)
+#define LZSFX_QUESTION_BUTTON_TEXTS(X)                            \
+  X(YesButton, 116, LZSFX_TEXT_YES_BUTTON)                        \
+  X(YesToAllButton, 117, LZSFX_TEXT_YES_TO_ALL_BUTTON)            \
+  X(NoButton, 118, LZSFX_TEXT_NO_BUTTON)                          \
+  X(NoToAllButton, 119, LZSFX_TEXT_NO_TO_ALL_BUTTON)              \
+  X(QuestionCancelButton, 120, LZSFX_TEXT_QUESTION_CANCEL_BUTTON)
+
 /* The messages of both stubs, in both string tables. The first five are the run-time
-   library's texts of the classic stub, under its ids. */
+   library's texts of the classic stub, under its ids; the others share the string block
+   of the builder's strings 1 to 3 (ids 0 to 15), which keeps the Windows table at the
+   classic stub's blocks. */
 #define LZSFX_MESSAGE_TEXTS(X)                                                                              \
   X(InvalidInteger, 65408, "'%s' nie je platn\341 integer hodnota")                                       \
   X(InvalidFloat, 65409, "'%s' nie je platn\341 floating point hodnota")                                  \
   X(OutOfMemory, 65415, "Mimo pam\354\235")                                                               \
   X(FailureReport, 65438, "V\375jimka %s v modulu %s na %p.\n%s%s")                                       \
   X(FailureCaption, 65439, "Chyba aplikace")                                                              \
-  X(ErrorCaption, 100, "Error")                                                                           \
-  X(ArchiveOpenError, 101, "Error opening archive file.\r\nThe file %s cannot be opened for reading.")    \
-  X(LaunchError, 102, "The program could not be started:\r\n%s")                                          \
-  X(DamagedInstaller, 103,                                                                                \
+  X(ErrorCaption, 4, "Error")                                                                             \
+  X(ArchiveOpenError, 5, "Error opening archive file.\r\nThe file %s cannot be opened for reading.")      \
+  X(LaunchError, 6, "The program could not be started:\r\n%s")                                            \
+  X(DamagedInstaller, 7,                                                                                  \
     "This installer is damaged or incomplete, probably cut short while it was downloaded or copied.\r\n"  \
     "Download it again, or ask its publisher for a new copy.")                                             \
-  X(DamagedInstallerCaption, 104, "Damaged installer")                                                    \
-  X(OverwriteQuestion, 105, "%s exists. Overwrite?")                                                      \
-  X(OverwriteCaption, 106, "File Exists")                                                                 \
-  X(DestinationRefused, 108, "Cannot unpack into \"%s\": it is no folder, it cannot be made, or others may change it.")
+  X(DamagedInstallerCaption, 8, "Damaged installer")                                                      \
+  X(OverwriteQuestion, 9, "%s exists. Overwrite?")                                                        \
+  X(DestinationRefused, 10, "Cannot unpack into \"%s\": it is no folder, it cannot be made, or others may change it.")
 
 /* Only in the Windows stub: the help box of /? (the installer's command line). */
 #define LZSFX_WINDOWS_TEXTS(X) \
-  X(WindowsHelp, 107, "/S\tunattended\n/D=DIR\tfolder (last)\n/NOEXEC\tunpack only\n/CHECK\tcheck only\n/LOG=FILE\n-- ARGS\tfor the program")
+  X(WindowsHelp, 11, "/S\tunattended\n/D=DIR\tfolder (last)\n/NOEXEC\tunpack only\n/CHECK\tcheck only\n/LOG=FILE\n-- ARGS\tfor the program")
 
 /* Only in the POSIX stub: its --help, the answer to an option it does not know, and where
    the files of a run stay. */
@@ -61,6 +79,8 @@
   X(FilesKeptIn, 115, "The unpacked files are in %s")
 
 /* Every text of the table. */
-#define LZSFX_STUB_TEXTS(X) LZSFX_WINDOW_TEXTS(X) LZSFX_MESSAGE_TEXTS(X) LZSFX_WINDOWS_TEXTS(X) LZSFX_POSIX_TEXTS(X)
+#define LZSFX_STUB_TEXTS(X)                                                                         \
+  LZSFX_WINDOW_TEXTS(X) LZSFX_QUESTION_CAPTION_TEXTS(X) LZSFX_QUESTION_BUTTON_TEXTS(X) LZSFX_MESSAGE_TEXTS(X) \
+  LZSFX_WINDOWS_TEXTS(X) LZSFX_POSIX_TEXTS(X)
 
 #endif

@@ -208,27 +208,21 @@ bool MakeDirectory(ExtractionRun& run, std::string_view path) {
 
 bool PrepareTarget(ExtractionRun& run, std::string_view path, bool overWrite) {
   if (!platform::FileExists(path)) return true;
-  OverwriteAnswer answer = OverwriteAnswer::Yes;
-  if (!overWrite) answer = AskOverwrite(path);
-  switch (answer) {
-    case OverwriteAnswer::Cancel:
-      run.Progress.Aborted = true;
-      return false;
-    case OverwriteAnswer::No:
-      return false;
-    case OverwriteAnswer::Yes:
-      break;
-  }
+  OverwriteAnswer answer = overWrite ? OverwriteAnswer::Yes : run.OverwriteForAll;
+  if (answer == OverwriteAnswer::Ask) answer = AskOverwrite(path);
+  if (answer == OverwriteAnswer::YesToAll || answer == OverwriteAnswer::NoToAll) run.OverwriteForAll = answer;
+  if (answer == OverwriteAnswer::Cancel) run.Progress.Aborted = true;
+  // Anything but No and Cancel counts as Yes: a question that could not be asked too.
+  if (answer == OverwriteAnswer::Cancel || answer == OverwriteAnswer::No || answer == OverwriteAnswer::NoToAll) return false;
   RemoveFileEvenReadOnly(path);
   return true;
 }
 
 OverwriteAnswer AskOverwrite(std::string_view path) {
-  const int result = TellUser(FormatRuntimeText(RuntimeTextId::OverwriteQuestion, platform::UserVisiblePath(path)),
-                              RuntimeText(RuntimeTextId::OverwriteCaption), platform::MbYesNoCancel | platform::MbIconQuestion);
-  if (result == platform::IdNo) return OverwriteAnswer::No;
-  if (result == platform::IdCancel) return OverwriteAnswer::Cancel;
-  return OverwriteAnswer::Yes;
+  // The question's caption is the platform's: in the Windows dialog's template, under its
+  // text id on the POSIX terminal.
+  return static_cast<OverwriteAnswer>(TellUser(FormatRuntimeText(RuntimeTextId::OverwriteQuestion, platform::UserVisiblePath(path)),
+                                               {}, platform::MbOverwriteQuestion));
 }
 
 void WriteEntryFile(ExtractionRun& run, std::string_view path, const CatalogEntry& entry, std::uint32_t packedDate,

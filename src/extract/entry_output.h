@@ -34,8 +34,6 @@ struct ExtractionOptions {
   bool CheckOnly = false;  // decode and check the entry (its size, the record's CRC), write nothing
 };
 
-enum class OverwriteAnswer { Yes, No, Cancel };
-
 // Extracts entry `index` of the entry table below `destination`; gives its target path.
 // With CheckOnly it writes nothing, reports progress under the stored name and gives an
 // empty path; a damaged entry ends the run (ReportDamagedInstaller) either way.
@@ -58,10 +56,12 @@ bool IsDirectory(std::string_view path);
 bool MakeDirectory(ExtractionRun& run, std::string_view path);
 
 // True when the entry is to be written at path: nothing there, an existing file replaced
-// (OverWrite, or the answer Yes). The answer Cancel sets the run's Aborted.
+// (OverWrite, or the answer Yes). The answer Cancel sets the run's Aborted; an answer for
+// all is kept in the run and answers every later question of the run without asking.
 bool PrepareTarget(ExtractionRun& run, std::string_view path, bool overWrite);
 
-// The question "<path> exists. Overwrite?"; a box that cannot be shown counts as Yes.
+// The question "<path> exists. Overwrite?", with the answers for all; a box that cannot be
+// shown counts as Yes.
 OverwriteAnswer AskOverwrite(std::string_view path);
 
 // Writes one entry at an already built target path. A path ending in '\' is a directory

@@ -20,6 +20,10 @@ struct RunOptions {
   bool Cleanup = false;  // only together with Wait
 };
 
+// The answers to the overwrite question, by the ids of its buttons (platform/system.h); Ask
+// (not an answer) while none holds for all.
+enum class OverwriteAnswer { Ask = 0, Cancel = 2, Yes = 6, No = 7, YesToAll = 14, NoToAll = 15 };
+
 struct ExtractionRun {
   ProgressReporter Progress;                   // the window, the totals, the cancel
   Text ArchivePath;                            // full path of the running program file
@@ -35,6 +39,7 @@ struct ExtractionRun {
   Text CreatedFolders;
   Text ExtractionFolder;                       // where the entries went, with its '\'; <ED>
   RunOptions Options;                          // set once the configuration is read
+  OverwriteAnswer OverwriteForAll = OverwriteAnswer::Ask;  // Yes or No once the user answered for all
 };
 
 }  // namespace lzsfx

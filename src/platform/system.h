@@ -74,8 +74,16 @@ inline constexpr int IdOk = 1;
 inline constexpr int IdCancel = 2;
 inline constexpr int IdYes = 6;
 inline constexpr int IdNo = 7;
+// The overwrite question: Yes, Yes to all, No, No to all and Cancel. Its button set (7) is
+// one that MessageBox has not: Windows shows the stub's own dialog (common/stub_layout.h),
+// whose caption is in its template, so caption is not used there. Its low bits hold
+// MbYesNoCancel, so that whoever answers a question unattended takes it for one.
+inline constexpr unsigned MbOverwriteQuestion = 0x07 | MbIconQuestion;
+inline constexpr int IdYesToAll = LZSFX_QUESTION_YES_TO_ALL;
+inline constexpr int IdNoToAll = LZSFX_QUESTION_NO_TO_ALL;
 
-// MessageBoxA with no owner window. 0 when the box could not be shown.
+// MessageBoxA with no owner window (the overwrite question: see MbOverwriteQuestion). 0
+// when the box could not be shown (the question's dialog on Windows: -1).
 int ShowMessageBox(std::string_view text, std::string_view caption, unsigned style);
 
 // The program's command line as the system gives it (GetCommandLineW) in the run's code

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "common/ascii_text.h"
+#include "common/runtime_text.h"
 #include "platform/posix/posix_log.h"
 #include "platform/posix/posix_overrides.h"
 #include "platform/posix/posix_paths.h"
@@ -29,22 +30,35 @@ constexpr unsigned DefaultButtonShift = 8;
 constexpr int IdAbort = 3, IdRetry = 4, IdIgnore = 5;
 
 struct Button {
-  char key;  // typed at the terminal, either case
+  char key;  // typed at the terminal, either case; its first place in the label is marked
   const char* label;
   int result;
 };
 
 constexpr Button Ok{'o', "OK", IdOk}, Cancel{'c', "Cancel", IdCancel}, Abort{'a', "Abort", IdAbort},
-    Retry{'r', "Retry", IdRetry}, Ignore{'i', "Ignore", IdIgnore}, Yes{'y', "Yes", IdYes}, No{'n', "No", IdNo};
+    Retry{'r', "Retry", IdRetry}, Ignore{'i', "Ignore", IdIgnore}, Yes{'y', "Yes", IdYes}, No{'n', "No", IdNo},
+    YesToAll{'a', "Yes to all", IdYesToAll}, NoToAll{'s', "Skip all", IdNoToAll};
 
-// The buttons of each MB_ button set, by its value (MB_OK 0 to MB_RETRYCANCEL 5).
-constexpr Button ButtonSets[][3] = {{Ok}, {Ok, Cancel}, {Abort, Retry, Ignore},
+// The buttons of each MB_ button set, by its value (MB_OK 0 to MB_RETRYCANCEL 5), and of
+// the overwrite question.
+constexpr Button ButtonSets[][5] = {{Ok}, {Ok, Cancel}, {Abort, Retry, Ignore},
                                     {Yes, No, Cancel}, {Yes, No}, {Retry, Cancel}};
 constexpr int ButtonCounts[] = {1, 2, 3, 3, 2, 2};
+constexpr Button OverwriteQuestionButtons[] = {Yes, YesToAll, No, NoToAll, Cancel};
 
 std::span<const Button> ButtonsOf(unsigned style) {
+  if (style == MbOverwriteQuestion) return OverwriteQuestionButtons;
   const unsigned set = (style & ButtonsMask) < std::size(ButtonCounts) ? style & ButtonsMask : 0;
   return {ButtonSets[set], static_cast<std::size_t>(ButtonCounts[set])};
+}
+
+// "Yes to (A)ll": the label with its key marked.
+std::string MarkedLabel(const Button& button) {
+  std::string label = button.label;
+  std::size_t at = 0;
+  while (at < label.size() && AsciiLower(label[at]) != button.key) ++at;
+  if (at < label.size()) label.replace(at, 1, std::string("(") + AsciiUpper(button.key) + ")");
+  return label;
 }
 
 // The next answer of LZSFX_MESSAGEBOX_ANSWERS, its words read one a box as the boxes come;
@@ -54,7 +68,13 @@ std::optional<int> EnvironmentAnswer() {
   if (rest == nullptr) return std::nullopt;
   const std::string_view word(rest, std::strcspn(rest, ","));
   rest += word.size() + (rest[word.size()] == ',' ? 1 : 0);
-  return word == "ok" ? IdOk : word == "yes" ? IdYes : word == "no" ? IdNo : word == "cancel" ? IdCancel : 0;
+  return word == "ok"           ? IdOk
+         : word == "yes"        ? IdYes
+         : word == "no"         ? IdNo
+         : word == "cancel"     ? IdCancel
+         : word == "yes-to-all" ? IdYesToAll
+         : word == "no-to-all"  ? IdNoToAll
+                                : 0;
 }
 
 std::optional<int> ScriptedAnswer() {
@@ -105,7 +125,7 @@ int AskOnTerminal(const std::string& text, const std::string& caption, unsigned 
   std::string prompt;
   for (const Button& button : buttons) {
     prompt += prompt.empty() ? "" : ", ";
-    prompt += std::string("(") + AsciiUpper(button.key) + ")" + (button.label + 1);
+    prompt += MarkedLabel(button);
   }
   prompt += std::string(" [") + preset.label + "]: ";
   WriteAll(terminal, "\n== " + detail::AnsiToUtf8(caption) + " ==\n" + detail::AnsiToUtf8(text) + "\n");
@@ -141,6 +161,12 @@ std::string StyleText(unsigned style) {
 }  // namespace
 
 int ShowMessageBox(std::string_view text, std::string_view caption, unsigned style) {
+  // The overwrite question comes without its caption, which the Windows stub keeps in the
+  // question's dialog template; here it is a text of the table.
+  const Text questionCaption = style == MbOverwriteQuestion && caption.empty()
+                                   ? LoadStringResource(static_cast<unsigned>(RuntimeTextId::OverwriteCaption), PosixTextBufferSize)
+                                   : Text();
+  if (!questionCaption.empty()) caption = questionCaption;
   const std::optional<int> scripted = ScriptedAnswer();
   const int result = scripted ? *scripted : AskOnTerminal(std::string(text), std::string(caption), style);
   // Without a terminal the box cannot be shown; its text goes to stderr, so that what

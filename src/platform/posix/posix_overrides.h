@@ -7,9 +7,10 @@
 //
 // Programs that run as separate processes (the host stub in end-to-end tests) are driven
 // through the environment instead:
-//   LZSFX_MESSAGEBOX_ANSWERS  comma list of ok, yes, no, cancel, none: the answers of the
-//                             boxes shown, one consumed per box in order; "none" and a
-//                             list that has run out give 0 (the box could not be shown).
+//   LZSFX_MESSAGEBOX_ANSWERS  comma list of ok, yes, no, cancel, yes-to-all, no-to-all,
+//                             none: the answers of the boxes shown, one consumed per box
+//                             in order; "none" and a list that has run out give 0 (the
+//                             box could not be shown).
 //   LZSFX_MESSAGEBOX_LOG      file to which each box appends one line in UTF-8:
 //                             style (0x%X) TAB caption TAB text TAB result (decimal),
 //                             where backslash, tab, CR and LF in the texts are written

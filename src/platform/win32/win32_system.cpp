@@ -108,8 +108,27 @@ Text ReadProfileString(std::string_view section, std::string_view key,
   return CoreText(buffer, std::min<std::size_t>(length, bufferSize - 1));
 }
 
+namespace {
+
+// The overwrite question's dialog: the question is its creation parameter, and every
+// button (Escape and the close box are Cancel's) ends it with its id, the answer. The
+// focus goes to Yes, the first button.
+INT_PTR CALLBACK OverwriteQuestionProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) return SetDlgItemTextW(dialog, LZSFX_QUESTION_TEXT, reinterpret_cast<const wchar_t*>(lParam));
+  if (message == WM_COMMAND) return EndDialog(dialog, wParam);
+  return FALSE;
+}
+
+}  // namespace
+
 int ShowMessageBox(std::string_view text, std::string_view caption, unsigned style) {
-  return MessageBoxW(nullptr, WideText(text).text, WideText(caption).text, style);
+  const WideText wideText(text);
+  // A question dialog that cannot be made gives -1, which no caller takes for an answer.
+  if (style == MbOverwriteQuestion) {
+    return static_cast<int>(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(LZSFX_QUESTION_DIALOG), nullptr, OverwriteQuestionProc,
+                                            reinterpret_cast<LPARAM>(wideText.text)));
+  }
+  return MessageBoxW(nullptr, wideText.text, WideText(caption).text, style);
 }
 
 std::string_view ProgramCommandLine() {

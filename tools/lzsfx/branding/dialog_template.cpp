@@ -1,6 +1,7 @@
 #include "branding/dialog_template.h"
 
 #include "branding/resource_bytes.h"
+#include "common/stub_layout.h"
 
 namespace lzsfx::tool {
 namespace {
@@ -87,12 +88,16 @@ std::vector<std::uint8_t> WriteDialog(const DialogTemplate& dialog) {
   return out.Take();
 }
 
-// The stub's progress dialog: its one RT_DIALOG resource.
+// The stub's progress dialog: its RT_DIALOG resource with a name (the question has a number).
 const ResourceItem& ProgressDialogResource(const ResourceTree& resources) {
   for (const ResourceItem& item : resources.Items()) {
-    if (item.type == ResourceKey{RtDialog, false, {}}) return item;
+    if (item.type == ResourceKey{RtDialog, false, {}} && item.name.named) return item;
   }
   throw ToolError("the stub has no dialog template");
+}
+
+const ResourceItem* QuestionDialogResource(const ResourceTree& resources) {
+  return resources.Find(RtDialog, LZSFX_QUESTION_DIALOG);
 }
 
 }  // namespace lzsfx::tool

@@ -1,5 +1,5 @@
-// The stub's progress dialog template (DLGTEMPLATE), taken apart far enough to change its
-// caption and its controls' texts.
+// The stub's dialog templates (DLGTEMPLATE): the progress window and the overwrite
+// question, taken apart far enough to change their captions and their controls' texts.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +35,11 @@ std::vector<std::uint8_t> WriteDialog(const DialogTemplate& dialog);
 std::vector<std::uint8_t> TextBytes(std::u16string_view text);
 std::u16string TextOf(std::span<const std::uint8_t> nameOrOrdinal);
 
-// The stub's progress dialog: its one RT_DIALOG resource. Throws ToolError when it has none.
+// The stub's progress dialog: its named RT_DIALOG resource. Throws ToolError when it has none.
 const ResourceItem& ProgressDialogResource(const ResourceTree& resources);
+
+// The Windows stub's overwrite question (common/stub_layout.h); nullptr in a stub of an
+// older build, which asks with a message box.
+const ResourceItem* QuestionDialogResource(const ResourceTree& resources);
 
 }  // namespace lzsfx::tool

@@ -1,6 +1,7 @@
 #include "branding/texts_file.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "branding/dialog_template.h"
 #include "branding/resource_bytes.h"
@@ -14,27 +15,39 @@ namespace {
 
 constexpr std::uint16_t HeadingControlId = 0xFFFF;  // the heading is a static control without id
 
-// Where a Windows stub keeps a text: the window's in the dialog template, the messages in
-// the string table; None for a text that only the POSIX stub shows.
+// Where a Windows stub keeps a text: the windows' in their dialog templates, the messages
+// in the string table; None for a text that only the POSIX stub shows.
 enum class WindowsPlace { DialogCaption, DialogControl, StringTable, None };
+enum class StubDialog { Progress, Question };
 struct TextSlot {
   const char* key;
   RuntimeTextId id;
   WindowsPlace windowsPlace;
+  StubDialog dialog;        // of DialogCaption and DialogControl
   std::uint16_t controlId;  // of DialogControl
   bool posix;               // the POSIX stub shows it
 };
 constexpr TextSlot TextSlots[] = {
-    {"Caption", RuntimeTextId::Caption, WindowsPlace::DialogCaption, 0, true},
-    {"Heading", RuntimeTextId::Heading, WindowsPlace::DialogControl, HeadingControlId, true},
-    {"CancelButton", RuntimeTextId::CancelButton, WindowsPlace::DialogControl, CancelButton, true},
-#define LZSFX_MESSAGE_SLOT(key, id, text) {#key, RuntimeTextId::key, WindowsPlace::StringTable, 0, true},
+    {"Caption", RuntimeTextId::Caption, WindowsPlace::DialogCaption, StubDialog::Progress, 0, true},
+    {"Heading", RuntimeTextId::Heading, WindowsPlace::DialogControl, StubDialog::Progress, HeadingControlId, true},
+    {"CancelButton", RuntimeTextId::CancelButton, WindowsPlace::DialogControl, StubDialog::Progress, CancelButton, true},
+    {"OverwriteCaption", RuntimeTextId::OverwriteCaption, WindowsPlace::DialogCaption, StubDialog::Question, 0, true},
+    // The POSIX stub's terminal question names its answers itself.
+    {"YesButton", RuntimeTextId::YesButton, WindowsPlace::DialogControl, StubDialog::Question, LZSFX_QUESTION_YES, false},
+    {"YesToAllButton", RuntimeTextId::YesToAllButton, WindowsPlace::DialogControl, StubDialog::Question,
+     LZSFX_QUESTION_YES_TO_ALL, false},
+    {"NoButton", RuntimeTextId::NoButton, WindowsPlace::DialogControl, StubDialog::Question, LZSFX_QUESTION_NO, false},
+    {"NoToAllButton", RuntimeTextId::NoToAllButton, WindowsPlace::DialogControl, StubDialog::Question,
+     LZSFX_QUESTION_NO_TO_ALL, false},
+    {"QuestionCancelButton", RuntimeTextId::QuestionCancelButton, WindowsPlace::DialogControl, StubDialog::Question,
+     LZSFX_QUESTION_CANCEL, false},
+#define LZSFX_MESSAGE_SLOT(key, id, text) {#key, RuntimeTextId::key, WindowsPlace::StringTable, StubDialog::Progress, 0, true},
     LZSFX_MESSAGE_TEXTS(LZSFX_MESSAGE_SLOT)
 #undef LZSFX_MESSAGE_SLOT
-#define LZSFX_WINDOWS_SLOT(key, id, text) {#key, RuntimeTextId::key, WindowsPlace::StringTable, 0, false},
+#define LZSFX_WINDOWS_SLOT(key, id, text) {#key, RuntimeTextId::key, WindowsPlace::StringTable, StubDialog::Progress, 0, false},
     LZSFX_WINDOWS_TEXTS(LZSFX_WINDOWS_SLOT)
 #undef LZSFX_WINDOWS_SLOT
-#define LZSFX_POSIX_SLOT(key, id, text) {#key, RuntimeTextId::key, WindowsPlace::None, 0, true},
+#define LZSFX_POSIX_SLOT(key, id, text) {#key, RuntimeTextId::key, WindowsPlace::None, StubDialog::Progress, 0, true},
     LZSFX_POSIX_TEXTS(LZSFX_POSIX_SLOT)
 #undef LZSFX_POSIX_SLOT
 };
@@ -153,18 +166,25 @@ void ReadTexts(std::string_view textsFile, const std::string& fileName, Installe
 }
 
 void PutTexts(ResourceTree& resources, const InstallerTexts& texts) {
-  const ResourceItem& dialogItem = ProgressDialogResource(resources);
-  DialogTemplate dialog = ParseDialog(dialogItem.data);
-  ResourceItem dialogCopy = dialogItem;
+  // The dialogs as copies: the string table's changes below may move the tree's items.
+  const ResourceItem* questionItem = QuestionDialogResource(resources);
+  std::optional<ResourceItem> dialogItems[] = {ProgressDialogResource(resources), std::nullopt};
+  if (questionItem != nullptr) dialogItems[1] = *questionItem;
+  std::optional<DialogTemplate> dialogs[std::size(dialogItems)];
+  for (std::size_t i = 0; i < std::size(dialogItems); ++i) {
+    if (dialogItems[i]) dialogs[i] = ParseDialog(dialogItems[i]->data);
+  }
   for (const auto& [id, text] : texts) {
     const TextSlot& slot = *FindSlot(id);
     const std::u16string utf16 = Utf16FromUtf8(text);
+    std::optional<DialogTemplate>& dialog = dialogs[static_cast<std::size_t>(slot.dialog)];
     switch (slot.windowsPlace) {
       case WindowsPlace::DialogCaption:
-        dialog.caption = utf16;
+        if (dialog) dialog->caption = utf16;
         break;
       case WindowsPlace::DialogControl:
-        for (DialogControl& control : dialog.controls) {
+        if (!dialog) break;  // an older stub without the question
+        for (DialogControl& control : dialog->controls) {
           if (control.id == slot.controlId) control.title = TextBytes(utf16);
         }
         break;
@@ -175,8 +195,11 @@ void PutTexts(ResourceTree& resources, const InstallerTexts& texts) {
         break;
     }
   }
-  dialogCopy.data = WriteDialog(dialog);
-  resources.Put(std::move(dialogCopy));
+  for (std::size_t i = 0; i < std::size(dialogItems); ++i) {
+    if (!dialogItems[i]) continue;
+    dialogItems[i]->data = WriteDialog(*dialogs[i]);
+    resources.Put(std::move(*dialogItems[i]));
+  }
 }
 
 std::vector<std::uint8_t> TextsSlotBytes(const InstallerTexts& texts, std::size_t slotSize) {
@@ -197,24 +220,31 @@ std::vector<std::uint8_t> TextsSlotBytes(const InstallerTexts& texts, std::size_
   return slot;
 }
 
+// The texts of one of the stub's dialogs, as `list` shows them.
+void DescribeDialogTexts(const ResourceItem& item, StubDialog which, std::vector<std::string>& lines) {
+  try {
+    const DialogTemplate dialog = ParseDialog(item.data);
+    for (const TextSlot& slot : TextSlots) {
+      if (slot.dialog != which) continue;
+      if (slot.windowsPlace == WindowsPlace::DialogCaption) lines.push_back(TextLine(slot.key, Utf8FromUtf16(dialog.caption)));
+      if (slot.windowsPlace != WindowsPlace::DialogControl) continue;
+      for (const DialogControl& control : dialog.controls) {
+        if (control.id == slot.controlId) lines.push_back(TextLine(slot.key, Utf8FromUtf16(TextOf(control.title))));
+      }
+    }
+  } catch (const ToolError&) {
+    lines.push_back("text: the dialog template cannot be read");
+  }
+}
+
 std::vector<std::string> DescribeTexts(const ResourceTree& resources) {
   std::vector<std::string> lines;
-  for (const ResourceItem& item : resources.Items()) {
-    if (!(item.type == ResourceKey{RtDialog, false, {}})) continue;
-    try {
-      const DialogTemplate dialog = ParseDialog(item.data);
-      lines.push_back(TextLine("Caption", Utf8FromUtf16(dialog.caption)));
-      for (const TextSlot& slot : TextSlots) {
-        if (slot.windowsPlace != WindowsPlace::DialogControl) continue;
-        for (const DialogControl& control : dialog.controls) {
-          if (control.id == slot.controlId) lines.push_back(TextLine(slot.key, Utf8FromUtf16(TextOf(control.title))));
-        }
-      }
-    } catch (const ToolError&) {
-      lines.push_back("text: the dialog template cannot be read");
-    }
-    break;
+  try {
+    DescribeDialogTexts(ProgressDialogResource(resources), StubDialog::Progress, lines);
+  } catch (const ToolError&) {
+    // a stub without the progress window shows no window texts
   }
+  if (const ResourceItem* question = QuestionDialogResource(resources)) DescribeDialogTexts(*question, StubDialog::Question, lines);
   bool unreadable = false;
   for (const TextSlot& slot : TextSlots) {
     if (slot.windowsPlace != WindowsPlace::StringTable) continue;
