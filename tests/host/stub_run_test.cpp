@@ -374,35 +374,43 @@ TEST_F(StubRun, DirectoryEntriesMakeDirectoriesOnly) {
 }
 
 struct OverwriteRow {
-  const char* answer;
+  const char* answers;       // one a question, in order
+  std::size_t questions;     // asked
   const char* firstContent;  // B.TXT afterwards
+  const char* secondContent;  // C.TXT afterwards
   bool laterEntryWritten;
   bool launched;
   int exitCode;  // a cancel says so
 };
 
+// Two existing files, B.TXT and C.TXT; an answer for all asks no more.
 const OverwriteRow OverwriteRows[] = {
-    {"yes", "new", true, true, 0},
-    {"no", "old", true, true, 0},
-    {"cancel", "old", false, false, 2},
-    {"none", "new", true, true, 0},  // a box that cannot be shown counts as Yes
+    {"yes,no", 2, "new", "old", true, true, 0},
+    {"no,yes", 2, "old", "new", true, true, 0},
+    {"cancel", 1, "old", "old", false, false, 2},
+    {"none,none", 2, "new", "new", true, true, 0},  // a box that cannot be shown counts as Yes
+    {"yes-to-all", 1, "new", "new", true, true, 0},
+    {"no-to-all", 1, "old", "old", true, true, 0},
+    {"no,yes-to-all", 2, "old", "new", true, true, 0},
 };
 
 TEST_F(StubRun, OverwriteQuestionAnswers) {
   for (const OverwriteRow& row : OverwriteRows) {
-    SCOPED_TRACE(row.answer);
+    SCOPED_TRACE(row.answers);
     Reset();
     std::ofstream(tmp() / "B.TXT") << "old";
+    std::ofstream(tmp() / "C.TXT") << "old";
     Fixture fixture;
-    fixture.Files = {{"B.TXT", "new"}, {"LATER.TXT", "later"}, {"REC.SH", RecorderScript}};
+    fixture.Files = {{"B.TXT", "new"}, {"C.TXT", "new"}, {"LATER.TXT", "later"}, {"REC.SH", RecorderScript}};
     fixture.ConfigText = ConfigText({"OverWrite=0", "Executable=REC.SH", "Parameters=<TD>argv.txt"});
-    const RunResult result = Run(fixture, {.answers = row.answer});
+    const RunResult result = Run(fixture, {.answers = row.answers});
     EXPECT_EQ(result.exitCode, row.exitCode);
-    ASSERT_EQ(result.boxes.size(), 1u);
+    ASSERT_EQ(result.boxes.size(), row.questions);
     EXPECT_EQ(result.boxes[0].text, NativeTmp() + "B.TXT exists. Overwrite?");
     EXPECT_EQ(result.boxes[0].caption, "File Exists");
-    EXPECT_EQ(result.boxes[0].style, 0x23u);
+    EXPECT_EQ(result.boxes[0].style, 0x27u);  // Yes, Yes to all, No, No to all, Cancel
     EXPECT_EQ(ReadText(tmp() / "B.TXT"), row.firstContent);
+    EXPECT_EQ(ReadText(tmp() / "C.TXT"), row.secondContent);
     EXPECT_EQ(fs::exists(tmp() / "LATER.TXT"), row.laterEntryWritten);
     EXPECT_EQ(result.launches.size(), row.launched ? 1u : 0u);
   }

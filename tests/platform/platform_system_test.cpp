@@ -49,7 +49,7 @@ TEST(PlatformSystemTest, StringsOneToThreeAreTheBuildersSlots) {
   EXPECT_EQ(LoadStringResource(1, 0), "");
   EXPECT_EQ(LoadStringResource(2, 255), "00000000");
   EXPECT_EQ(LoadStringResource(3, 255), LZSFX_READABLE_FEATURES) << "what the stub honours";
-  EXPECT_EQ(LoadStringResource(4, 255), "") << "no such string";
+  EXPECT_EQ(LoadStringResource(16, 255), "") << "no such string";
 }
 
 // The run-time texts reach the program in the ANSI code page, converted from the

@@ -13,6 +13,7 @@
 #include "branding/language_sets.h"
 #include "branding/texts_file.h"
 #include "branding/version_resource.h"
+#include "common/stub_layout.h"
 #include "common/runtime_text.h"
 #include "common/stub_layout.h"
 #include "files/tool_files.h"
@@ -260,28 +261,47 @@ TEST(Branding, ExecutionLevelIsRewrittenInTheManifest) {
   EXPECT_FALSE(ParseExecutionLevel("admin"));
 }
 
-// A DLGTEMPLATE with a caption and, as in the stub, the cancel button (id 3) and a heading
-// without id; no font.
-std::vector<std::uint8_t> SmallDialog() {
+// A DLGTEMPLATE with a caption and controls of the given ids and texts; no font. By
+// default the progress window's as in the stub: the cancel button (id 3) and a heading
+// without id.
+struct SmallControl {
+  std::uint16_t id;
+  std::u16string text;
+};
+std::vector<std::uint8_t> SmallDialog(const std::u16string& caption = u"Setup",
+                                      const std::vector<SmallControl>& controls = {{3, u"Konec"}, {0xFFFF, u"Kopiruje se..."}}) {
   Bytes d(18, 0);
-  Put(d, 8, 2, 2);  // two controls
+  Put(d, 8, controls.size(), 2);
   auto text = [&](const std::u16string& t) {
     for (char16_t c : t) d.push_back(static_cast<std::uint8_t>(c)), d.push_back(static_cast<std::uint8_t>(c >> 8));
     d.push_back(0), d.push_back(0);
   };
   d.push_back(0), d.push_back(0);  // no menu
   d.push_back(0), d.push_back(0);  // default class
-  text(u"Setup");
-  for (const std::uint16_t id : {std::uint16_t{3}, std::uint16_t{0xFFFF}}) {
+  text(caption);
+  for (const SmallControl& control : controls) {
     d.resize((d.size() + 3) / 4 * 4, 0);
     const std::size_t at = d.size();
     d.resize(at + 18, 0);
-    Put(d, at + 16, id, 2);
+    Put(d, at + 16, control.id, 2);
     d.push_back(0xFF), d.push_back(0xFF), d.push_back(0x80), d.push_back(0);  // Button
-    text(id == 3 ? u"Konec" : u"Kopiruje se...");
+    text(control.text);
     d.push_back(0), d.push_back(0);  // no creation data
   }
   return d;
+}
+
+// The stub's two dialogs: the progress window (named) and the overwrite question (numbered).
+void PutStubDialogs(ResourceTree& tree) {
+  tree.Put(ResourceItem{{RtDialog, false, {}}, {0, true, u"TAVOPROGRESSCLASS"}, LanguageNeutral, 0, SmallDialog(), 0});
+  const std::vector<SmallControl> question = {{0x1, u""},
+                                              {LZSFX_QUESTION_YES, u"Ano"},
+                                              {LZSFX_QUESTION_YES_TO_ALL, u"Ano v\u0161em"},
+                                              {LZSFX_QUESTION_NO, u"Ne"},
+                                              {LZSFX_QUESTION_NO_TO_ALL, u"Ne v\u0161em"},
+                                              {LZSFX_QUESTION_CANCEL, u"Storno"}};
+  tree.Put(ResourceItem{{RtDialog, false, {}}, {LZSFX_QUESTION_DIALOG, false, {}}, LanguageNeutral, 0,
+                        SmallDialog(u"File Exists", question), 0});
 }
 
 void PutTextsFile(ResourceTree& tree, std::string_view file, const std::string& name) {
@@ -292,15 +312,19 @@ void PutTextsFile(ResourceTree& tree, std::string_view file, const std::string& 
 
 TEST(Branding, TextsReplaceDialogAndStringTexts) {
   ResourceTree tree;
-  tree.Put(ResourceItem{{RtDialog, false, {}}, {0, true, u"TAVOPROGRESSCLASS"}, LanguageNeutral, 0, SmallDialog(), 0});
+  PutStubDialogs(tree);
   PutTextsFile(tree,
            "\xEF\xBB\xBF# comment\r\nCaption=Instala\xC4\x8Dn\xC3\xAD program\r\n\r\n  CancelButton = Zru\xC5\xA1it\n"
-           "FailureReport=Chyba %s v %s na %p.\\n%s%s\nOverwriteQuestion=%s existuje. P\xC5\x99" "epsat?\n",
+           "FailureReport=Chyba %s v %s na %p.\\n%s%s\nOverwriteQuestion=%s existuje. P\xC5\x99" "epsat?\n"
+           "OverwriteCaption=Soubor existuje\nNoToAllButton=Nic\n",
            "cs.txt");
   const std::vector<std::string> lines = DescribeResources(tree);
+  // The question's texts go to its own dialog, its caption too; the progress window keeps its own.
   const std::vector<std::string> expected = {
       "text: Caption=\"Instala\xC4\x8Dn\xC3\xAD program\"", "text: Heading=\"Kopiruje se...\"",
-      "text: CancelButton=\"Zru\xC5\xA1it\"", "text: FailureReport=\"Chyba %s v %s na %p.\\n%s%s\"",
+      "text: CancelButton=\"Zru\xC5\xA1it\"", "text: OverwriteCaption=\"Soubor existuje\"", "text: YesButton=\"Ano\"",
+      "text: YesToAllButton=\"Ano v\xC5\xA1" "em\"", "text: NoButton=\"Ne\"", "text: NoToAllButton=\"Nic\"",
+      "text: QuestionCancelButton=\"Storno\"", "text: FailureReport=\"Chyba %s v %s na %p.\\n%s%s\"",
       "text: OverwriteQuestion=\"%s existuje. P\xC5\x99" "epsat?\""};
   EXPECT_EQ(lines, expected);
 
@@ -331,9 +355,9 @@ TEST(Branding, TextsReplaceDialogAndStringTexts) {
   }
 
   // A damaged block of the string table is said, not passed over; the texts that can be read stay.
-  tree.Put(Item(RtString, static_cast<std::uint16_t>(static_cast<unsigned>(RuntimeTextId::OverwriteCaption) / 16 + 1), {0x05}));
+  tree.Put(Item(RtString, static_cast<std::uint16_t>(static_cast<unsigned>(RuntimeTextId::OverwriteQuestion) / 16 + 1), {0x05}));
   const std::vector<std::string> damaged = DescribeResources(tree);
-  EXPECT_NE(std::find(damaged.begin(), damaged.end(), expected[3]), damaged.end());  // FailureReport, another block
+  EXPECT_NE(std::find(damaged.begin(), damaged.end(), expected[9]), damaged.end());  // FailureReport, another block
   EXPECT_EQ(damaged.back(), "text: the string table cannot be read");
 }
 
@@ -351,7 +375,7 @@ TEST(Branding, LanguageSetsAreCompleteAndFitBothStubs) {
     EXPECT_EQ(texts.size(), std::size(AllRuntimeTexts)) << code;
     EXPECT_NO_THROW(TextsSlotBytes(texts, TextsSectionSize)) << code;
     ResourceTree tree;
-    tree.Put(ResourceItem{{RtDialog, false, {}}, {0, true, u"TAVOPROGRESSCLASS"}, LanguageNeutral, 0, SmallDialog(), 0});
+    PutStubDialogs(tree);
     PutTexts(tree, texts);
     EXPECT_EQ(DescribeTexts(tree).size(), std::size(AllRuntimeTexts) - std::size(PosixOnlyTexts)) << code;
   }

@@ -1,7 +1,7 @@
 // Builds the self-extracting files of the Windows end-to-end runs (run_test.sh):
 //   wine_fixture STUB PROBE OUT CASE
 // CASE "run": dated files, a directory entry and the probe, which the stub starts with the
-// four placeholders; "overwrite": OverWrite=0 and a file that the script places first;
+// four placeholders; "overwrite": OverWrite=0 and two files that the script places first;
 // "bad-offset": the "run" file with an archive offset text that does not convert;
 // "cleanup": Subfolder, Wait and Cleanup, the probe ending with exit code 7 after recording
 // <ED> and what it finds there into <TD>CLEANUP.REC (SUB\DATA.TXT read-only, which cleanup
@@ -40,7 +40,7 @@ Fixture RunFixture(const std::string& probe) {
 
 Fixture OverwriteFixture(const std::string& probe) {
   Fixture fixture;
-  fixture.Files = {{"B.TXT", "new"}, {"LATER.TXT", "later"}, {"probe.exe", probe}};
+  fixture.Files = {{"B.TXT", "new"}, {"C.TXT", "new"}, {"LATER.TXT", "later"}, {"probe.exe", probe}};
   fixture.ConfigText = ConfigText({"OverWrite=0", "Executable=probe.exe", "Parameters=record record.txt"});
   return fixture;
 }

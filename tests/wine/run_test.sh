@@ -3,7 +3,8 @@
 #   1. the stub extracts a real archive into its temporary directory and starts the probe
 #      from it, which records its command line (placeholders expanded) and the dates and
 #      attributes it finds;
-#   2. the overwrite question is answered No with xdotool;
+#   2. the overwrite question for two existing files is answered once, No to all, with
+#      xdotool;
 #   3. an archive offset text that does not convert ends in the failure report, with the
 #      progress window still up behind it; the probe reads the box's text and closes it;
 #   4. a processor fault (the stub's entry point around a run that reads address 0) ends
@@ -63,25 +64,31 @@ else
   fail "the probe did not record its start"
 fi
 
-# 2. The overwrite question, answered No.
+# 2. The overwrite question for B.TXT and C.TXT, answered once: No to all, the fourth
+# button (the focus starts on Yes). C.TXT is not asked about.
 clean_temp
 printf old >"$unix_temp/B.TXT"
+printf old >"$unix_temp/C.TXT"
 build overwrite
 wine_run "$work/overwrite.exe" &
 stub_pid=$!
 window=$(timeout 60 xdotool search --sync --name "^File Exists$" | head -n1)
 if [ -n "$window" ]; then
   xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
-  xdotool key n
+  xdotool key Tab Tab Tab space
 else
   fail "no overwrite question appeared"
+fi
+if ! await "$unix_temp/record.txt" 300; then
+  fail "the probe was not started after the answer No to all"
+  # A second question would hold the stub: Escape answers it with Cancel.
+  for window in $(xdotool search --name "^File Exists$"); do xdotool key --window "$window" Escape; done
 fi
 wait $stub_pid
 status=$?
 [ $status = 0 ] || fail "overwrite: exit code $status"
-[ "$(cat "$unix_temp/B.TXT")" = old ] || fail "the answer No replaced B.TXT"
+[ "$(cat "$unix_temp/B.TXT")$(cat "$unix_temp/C.TXT")" = oldold ] || fail "the answer No to all replaced B.TXT or C.TXT"
 [ "$(cat "$unix_temp/LATER.TXT" 2>/dev/null)" = later ] || fail "the entry after the question was not written"
-await "$unix_temp/record.txt" 300 || fail "the probe was not started after the answer No"
 
 # 3. The failure report for an offset text that does not convert.
 clean_temp
