@@ -22,7 +22,7 @@ struct RunOptions {
 
 // The answers to the overwrite question, by the ids of its buttons (platform/system.h); Ask
 // (not an answer) while none holds for all.
-enum class OverwriteAnswer { Ask = 0, Cancel = 2, Yes = 6, No = 7, YesToAll = 14, NoToAll = 15 };
+enum class OverwriteAnswer : std::uint8_t { Ask = 0, Cancel = 2, Yes = 6, No = 7, YesToAll = 14, NoToAll = 15 };
 
 struct ExtractionRun {
   ProgressReporter Progress;                   // the window, the totals, the cancel
@@ -39,7 +39,8 @@ struct ExtractionRun {
   Text CreatedFolders;
   Text ExtractionFolder;                       // where the entries went, with its '\'; <ED>
   RunOptions Options;                          // set once the configuration is read
-  OverwriteAnswer OverwriteForAll = OverwriteAnswer::Ask;  // Yes or No once the user answered for all
+  // YesToAll or NoToAll once the user answered for all; one byte, in the padding after Options.
+  OverwriteAnswer OverwriteForAll = OverwriteAnswer::Ask;
 };
 
 }  // namespace lzsfx
