@@ -2,6 +2,8 @@
 """Packs a linked Windows stub's headers into fewer bytes: drops the DOS program that the
 linker puts between the DOS header and the PE headers, so that the PE headers follow the
 DOS header at 0x40 and, where they then fit, take one file alignment unit (512 bytes) less.
+Every Windows stub gets the same layout, the 64-bit one too (its headers are 0x210 bytes
+either way), so that the stub run by the 64-bit end-to-end tests is laid out as the product.
 
 The system's loader reads only the DOS header's signature and its pointer to the PE headers;
 the DOS program runs only under DOS. Every section moves down by the bytes saved, and no
@@ -60,8 +62,8 @@ def compact(path):
     new_end = headers_end - (pe - DOS_HEADER_SIZE)
     new_size_of_headers = align_up(new_end, file_alignment)
     shift = size_of_headers - new_size_of_headers
-    if shift <= 0:
-        return  # nothing to gain
+    if shift < 0:
+        fail(path, "its headers would grow")
 
     headers = image[pe:headers_end]
     struct.pack_into("<I", headers, optional - pe + 60, new_size_of_headers)
