@@ -78,12 +78,14 @@ python3 - setup.exe classic.exe <<'PY' || fail "no announcement to patch"
 import re, sys
 data = bytearray(open(sys.argv[1], "rb").read())
 # String 2 of the string table, counted UTF-16 after string 1 (nine digits): the announced
-# features, of which the name table (0x2) is taken away.
+# features, of which the name table (0x2) is taken away. Every copy: where the builder gave
+# the resources a new section, the stub's own table stays behind in the old one.
 hexdigit = rb"[0-9A-Fa-f]\x00"
-found = re.search(rb"\x09\x00(?:[0-9]\x00){9}\x08\x00((?:" + hexdigit + rb"){8})", bytes(data))
+found = list(re.finditer(rb"\x09\x00(?:[0-9]\x00){9}\x08\x00((?:" + hexdigit + rb"){8})", bytes(data)))
 assert found
-features = int(found.group(1).decode("utf-16le"), 16) & ~0x2
-data[found.start(1):found.end(1)] = ("%08X" % features).encode("utf-16le")
+for match in found:
+    features = int(match.group(1).decode("utf-16le"), 16) & ~0x2
+    data[match.start(1):match.end(1)] = ("%08X" % features).encode("utf-16le")
 open(sys.argv[2], "wb").write(data)
 PY
 wine_run classic.exe || fail "classic run: exit code $?"
