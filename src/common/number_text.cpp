@@ -132,6 +132,7 @@ DecimalDigits ExactDigits(long double magnitude) {
   constexpr int TwoStep = 17;                                 // 2^17 < BigDecimal::FactorLimit
   constexpr int FiveStep = 7;                                 // 5^7 < BigDecimal::FactorLimit
   static constexpr std::uint32_t PowersOfFive[FiveStep + 1] = {1, 5, 25, 125, 625, 3125, 15625, 78125};
+  static_assert((std::uint32_t{1} << TwoStep) < BigDecimal::FactorLimit && PowersOfFive[FiveStep] < BigDecimal::FactorLimit);
   std::uint64_t significand = 0;
   int binaryExponent = 0;
   SplitMagnitude(magnitude, significand, binaryExponent);
