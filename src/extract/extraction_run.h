@@ -9,6 +9,7 @@
 #include "archive/entry_table.h"
 #include "common/text.h"
 #include "platform/files.h"
+#include "platform/system.h"
 #include "progress/progress_report.h"
 
 namespace lzsfx {
@@ -22,7 +23,14 @@ struct RunOptions {
 
 // The answers to the overwrite question, by the ids of its buttons (platform/system.h); Ask
 // (not an answer) while none holds for all.
-enum class OverwriteAnswer : std::uint8_t { Ask = 0, Cancel = 2, Yes = 6, No = 7, YesToAll = 14, NoToAll = 15 };
+enum class OverwriteAnswer : std::uint8_t {
+  Ask = 0,
+  Cancel = platform::IdCancel,
+  Yes = platform::IdYes,
+  No = platform::IdNo,
+  YesToAll = platform::IdYesToAll,
+  NoToAll = platform::IdNoToAll,
+};
 
 struct ExtractionRun {
   ProgressReporter Progress;                   // the window, the totals, the cancel
