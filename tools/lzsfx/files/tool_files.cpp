@@ -167,18 +167,34 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::Write(std::span<const std::uint8_t> bytes) {
-  if (unnamed_) {
-    if (const std::error_code error = unnamed_->Write(bytes)) throw FileError(Utf8FromPath(path_), "write", error);
-    return;
-  }
+  if (unnamed_) return WriteUnnamed(bytes);
   errno = 0;
   stream_->write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!*stream_) throw FileError(Utf8FromPath(path_), "write", errno);
 }
 
+void OutputFile::WriteUnnamed(std::span<const std::uint8_t> bytes) {
+  constexpr std::size_t GatheredBytes = std::size_t{1} << 20;
+  if (unnamedPending_.size() + bytes.size() > GatheredBytes) FlushUnnamed();
+  if (bytes.size() < GatheredBytes) {
+    if (unnamedPending_.capacity() < GatheredBytes) unnamedPending_.reserve(GatheredBytes);
+    unnamedPending_.insert(unnamedPending_.end(), bytes.begin(), bytes.end());
+    return;
+  }
+  if (const std::error_code error = unnamed_->Write(bytes)) throw FileError(Utf8FromPath(path_), "write", error);
+}
+
+void OutputFile::FlushUnnamed() {
+  if (unnamedPending_.empty()) return;
+  const std::error_code error = unnamed_->Write(unnamedPending_);
+  unnamedPending_.clear();
+  if (error) throw FileError(Utf8FromPath(path_), "write", error);
+}
+
 // The complete file gets its name: directly when the name is free, else a free name beside
 // it first, renamed over the old file, so that the name never shows a partial file.
 void OutputFile::CommitUnnamed() {
+  FlushUnnamed();
   std::error_code error;
   if (kind_ == OutputKind::Program) error = unnamed_->MakeExecutable();
   if (error) throw FileError(Utf8FromPath(path_), "create", error);

@@ -101,9 +101,14 @@ class OutputFile {
 
  private:
   void CommitUnnamed();
+  void WriteUnnamed(std::span<const std::uint8_t> bytes);
+  void FlushUnnamed();
 
   std::filesystem::path path_;
   std::unique_ptr<platform::UnnamedFile> unnamed_;  // where the system makes one
+  // Bytes for the unnamed file gathered into large writes: an installer of many small
+  // files is written a stream at a time, one system call each otherwise.
+  std::vector<std::uint8_t> unnamedPending_;
   std::filesystem::path temporaryPath_;  // otherwise; empty when the bytes go directly to path_
   std::filesystem::path scratchFolder_;
   std::ofstream file_;
