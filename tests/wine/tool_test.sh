@@ -9,7 +9,7 @@
 #      link to a folder as a reparse point and a link to a file as that file) writes,
 #      replaces and changes nothing they lead to, with or without --force;
 #   4. the tool takes names in other scripts on its command line (its input, output and
-#      destination);
+#      destination) and shows them on a console;
 #   5. with a display, the signed installer unpacks into the temporary folder and starts
 #      the program, whose report lists what it found.
 # Usage: tool_test.sh LZSFX_EXE STUB_EXE HELLO_EXE
@@ -85,6 +85,20 @@ LC_ALL=C.UTF-8 lzsfx create -q -o "Установка.exe" --stub "$(winpath "$s
 [ -f "Установка.exe" ] || fail "no installer under its name in Cyrillic: $(ls)"
 LC_ALL=C.UTF-8 lzsfx extract -q "Установка.exe" -o "Вывод" || fail "extract with names in other scripts"
 cmp -s "Данные 説明/файл.txt" "Вывод/файл.txt" || fail "the file extracted into Вывод differs: $(ls Вывод)"
+# And it prints them as themselves on a console (a terminal that script(1) gives it), which
+# would otherwise read the UTF-8 bytes in its own code page. Control sequences taken out.
+if command -v script >/dev/null; then
+  on_console() {
+    LC_ALL=C.UTF-8 script -qec "$(printf '%q ' "$lzsfx_root/scripts/wine-run.sh" "$lzsfx_exe" "$@")" /dev/null \
+      </dev/null | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d '\r'
+  }
+  shown=$(on_console list "Установка.exe")
+  grep -qF "файл.txt" <<<"$shown" || fail "list on a console does not show файл.txt: $shown"
+  shown=$(on_console list missing-Ελληνικά.exe)
+  grep -qF "missing-Ελληνικά.exe: cannot open" <<<"$shown" || fail "an error on a console does not show its name: $shown"
+else
+  echo "no script(1): the output on a console is not tested"
+fi
 
 # 5. Run it.
 if [ -n "${DISPLAY:-}" ]; then

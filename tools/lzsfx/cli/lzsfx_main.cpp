@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/console_output.h"
 #include "cli/shown_text.h"
 #include "commands/lzsfx_commands.h"
 #include "common/failure.h"
@@ -54,7 +55,7 @@ const Command* FindCommand(const std::string& name) {
 // for the usage hint of a failure.
 int Dispatch(const std::vector<std::string>& programArguments, const Command*& running) {
   if (programArguments.empty()) {
-    std::fputs(Overview, stderr);
+    Print(stderr, Overview);
     return ExitUsage;
   }
   const std::string& name = programArguments.front();
@@ -68,15 +69,15 @@ int Dispatch(const std::vector<std::string>& programArguments, const Command*& r
     return running->run(CommandContext{{"--help"}});
   }
   if (name == "--help" || name == "-h" || name == "help") {
-    std::fputs(Overview, stdout);
+    Print(stdout, Overview);
     return ExitOk;
   }
   if (name == "--version") {
-    std::puts("lzsfx " LZSFX_VERSION);
+    Print(stdout, "lzsfx " LZSFX_VERSION "\n");
     return ExitOk;
   }
   if (running == nullptr) {
-    std::fprintf(stderr, "lzsfx: unknown command \"%s\"\n\n%s", ShowableText(name).c_str(), Overview);
+    PrintF(stderr, "lzsfx: unknown command \"%s\"\n\n%s", ShowableText(name).c_str(), Overview);
     return ExitUsage;
   }
   return running->run(CommandContext{std::move(arguments)});
@@ -84,10 +85,10 @@ int Dispatch(const std::vector<std::string>& programArguments, const Command*& r
 
 void Report(const ToolError& error, const Command* running) {
   if (error.Kind() == ExitKind::Usage && running != nullptr) {
-    std::fprintf(stderr, "lzsfx %s: %s\n(see lzsfx help %s)\n", running->name, ShowableMessage(error.what()).c_str(),
+    PrintF(stderr, "lzsfx %s: %s\n(see lzsfx help %s)\n", running->name, ShowableMessage(error.what()).c_str(),
                  running->name);
   } else {
-    std::fprintf(stderr, "lzsfx: %s\n", ShowableMessage(error.what()).c_str());
+    PrintF(stderr, "lzsfx: %s\n", ShowableMessage(error.what()).c_str());
   }
 }
 
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
     Report(error, running);
     return error.ExitCode();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "lzsfx: %s\n", ShowableMessage(e.what()).c_str());
+    PrintF(stderr, "lzsfx: %s\n", ShowableMessage(e.what()).c_str());
   }
   return ExitFailure;
 }

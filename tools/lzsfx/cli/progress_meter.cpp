@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/console_output.h"
 #include "platform/system.h"
 
 namespace lzsfx::tool {
@@ -47,7 +48,7 @@ void ProgressMeter::FileDone() {
 }
 
 void ProgressMeter::Finish() {
-  if (enabled_ && drawn_) std::fprintf(stderr, "\r%*s\r", drawnWidth_, "");
+  if (enabled_ && drawn_) PrintF(stderr, "\r%*s\r", drawnWidth_, "");
   drawn_ = false;
   enabled_ = false;
 }
@@ -61,7 +62,7 @@ void ProgressMeter::Draw(bool force) {
   const int filled = static_cast<int>(fraction * BarWidth);
   const double seconds = std::chrono::duration<double>(now - start_).count();
   const double rate = seconds > 0 ? static_cast<double>(bytes_) / Mebibyte / seconds : 0;
-  drawnWidth_ = std::fprintf(stderr, "\r[%.*s%*s] %3d%%  %llu/%llu files  %.1f/%.1f MiB  %.1f MiB/s  %s ", filled,
+  drawnWidth_ = PrintF(stderr, "\r[%.*s%*s] %3d%%  %llu/%llu files  %.1f/%.1f MiB  %.1f MiB/s  %s ", filled,
                "########################", BarWidth - filled, "", static_cast<int>(fraction * 100),
                static_cast<unsigned long long>(files_), static_cast<unsigned long long>(totalFiles_),
                static_cast<double>(bytes_) / Mebibyte, static_cast<double>(totalBytes_) / Mebibyte, rate,

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/console_output.h"
 #include "common/code_page.h"
 #include "files/tool_error.h"
 #include "lzhuf/lzhuf_encoder.h"
@@ -23,7 +24,7 @@ OptionDefinition JsonOption(bool& json) {
 
 bool HandleHelp(bool asked, const char* usage, const std::vector<OptionDefinition>& definitions) {
   if (!asked) return false;
-  std::printf("%s\noptions:\n%s", usage, DescribeOptions(definitions).c_str());
+  PrintF(stdout, "%s\noptions:\n%s", usage, DescribeOptions(definitions).c_str());
   return true;
 }
 

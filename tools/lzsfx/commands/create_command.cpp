@@ -9,6 +9,7 @@
 #include "branding/version_resource.h"
 #include "build/embedded_stubs.h"
 #include "build/installer_builder.h"
+#include "cli/console_output.h"
 #include "cli/shown_text.h"
 #include "commands/command_support.h"
 #include "common/ascii_text.h"
@@ -158,10 +159,10 @@ void WarnOfStubAndName(const BuildOptions& options, ImageFormat format) {
   const bool windows = format == ImageFormat::Pe32 || format == ImageFormat::Pe32Plus;
   const bool exe = HasExeExtension(options.output);
   if (windows && !exe) {
-    std::fprintf(stderr, "lzsfx: warning: %s is a Windows program, but its name does not end in .exe\n",
+    PrintF(stderr, "lzsfx: warning: %s is a Windows program, but its name does not end in .exe\n",
                  ShowableText(Utf8FromPath(options.output)).c_str());
   } else if (!windows && exe) {
-    std::fprintf(stderr, "lzsfx: warning: %s ends in .exe, but it is a Linux program (%s)\n",
+    PrintF(stderr, "lzsfx: warning: %s ends in .exe, but it is a Linux program (%s)\n",
                  ShowableText(Utf8FromPath(options.output)).c_str(), ShowableText(options.stubName).c_str());
   }
 }
@@ -212,7 +213,7 @@ int RunCreate(const CommandContext& context) {
   options.level = LevelOf(settings.level);
   options.workers = WorkersOf(settings.jobs);
   options.warn = [](const std::string& warning) {
-    std::fprintf(stderr, "lzsfx: warning: %s\n", ShowableMessage(warning).c_str());
+    PrintF(stderr, "lzsfx: warning: %s\n", ShowableMessage(warning).c_str());
   };
 
   const BuildSummary summary = BuildInstaller(options);
@@ -221,12 +222,12 @@ int RunCreate(const CommandContext& context) {
     const double ratio = summary.originalBytes ? 100.0 * static_cast<double>(summary.compressedBytes) /
                                                      static_cast<double>(summary.originalBytes)
                                                : 0.0;
-    std::printf("%s: %llu entries, %llu bytes compressed to %llu (%.1f%%), stub %llu bytes, %llu bytes in all\n",
+    PrintF(stdout, "%s: %llu entries, %llu bytes compressed to %llu (%.1f%%), stub %llu bytes, %llu bytes in all\n",
                 ShowableText(ArgumentToUtf8(*output)).c_str(), static_cast<unsigned long long>(summary.files),
                 static_cast<unsigned long long>(summary.originalBytes),
                 static_cast<unsigned long long>(summary.compressedBytes), ratio,
                 static_cast<unsigned long long>(summary.stubBytes), static_cast<unsigned long long>(summary.totalBytes));
-    std::printf("stub: %s (%s)\n", ShowableText(options.stubName).c_str(), ImageFormatName(summary.stubFormat));
+    PrintF(stdout, "stub: %s (%s)\n", ShowableText(options.stubName).c_str(), ImageFormatName(summary.stubFormat));
   }
   return ExitOk;
 }

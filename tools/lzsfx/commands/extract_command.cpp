@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/console_output.h"
 #include "cli/shown_text.h"
 #include "commands/command_support.h"
 #include "commands/installer_listing.h"
@@ -66,15 +67,15 @@ int RunExtract(const CommandContext& context) {
   options.destination = PathFromArgument(settings.output.value_or("."));
   options.overwrite = settings.force;
   const std::size_t problems = ExtractInstaller(installer, options, [&](const std::string& name, const std::string& problem) {
-    std::fprintf(stderr, "lzsfx: %s: %s: %s\n", shownFile.c_str(), name.c_str(), problem.c_str());
+    PrintF(stderr, "lzsfx: %s: %s: %s\n", shownFile.c_str(), name.c_str(), problem.c_str());
   });
   const std::size_t files = installer.entries.empty() ? 0 : installer.entries.size() - 1;
   if (problems) {
-    std::fprintf(stderr, "lzsfx: %s: %zu of %zu entries not extracted\n", shownFile.c_str(), problems, files);
+    PrintF(stderr, "lzsfx: %s: %zu of %zu entries not extracted\n", shownFile.c_str(), problems, files);
     return ExitFailure;
   }
   if (!settings.quiet) {
-    std::printf("%zu files extracted into %s\n", files, ShowableText(Utf8FromPath(options.destination)).c_str());
+    PrintF(stdout, "%zu files extracted into %s\n", files, ShowableText(Utf8FromPath(options.destination)).c_str());
   }
   return ExitOk;
 }

@@ -4,6 +4,7 @@
 
 #include "branding/installer_branding.h"
 #include "branding/texts_file.h"
+#include "cli/console_output.h"
 #include "cli/shown_text.h"
 #include "common/code_page.h"
 #include "files/file_date.h"
@@ -65,24 +66,24 @@ std::string AttributeLetters(std::int32_t attributes) {
 void PrintResources(const Installer& installer) {
   const std::vector<std::string> lines = ResourceLines(installer);
   if (lines.empty()) return;
-  std::printf("resources:\n");
-  for (const std::string& line : lines) std::printf("  %s\n", ShowableText(line).c_str());
+  PrintF(stdout, "resources:\n");
+  for (const std::string& line : lines) PrintF(stdout, "  %s\n", ShowableText(line).c_str());
 }
 
 void PrintConfiguration(const Installer& installer) {
   const CatalogEntry& configuration = installer.entries.back();
-  std::printf("configuration (%s):\n", DisplayName(installer, configuration.Name).c_str());
+  PrintF(stdout, "configuration (%s):\n", DisplayName(installer, configuration.Name).c_str());
   const std::string text = ConfigurationText(installer);
   std::string lineText;
   for (char c : text) {
     if (c == '\n') {
-      if (!lineText.empty()) std::printf("  %s\n", ShowableText(lineText).c_str());
+      if (!lineText.empty()) PrintF(stdout, "  %s\n", ShowableText(lineText).c_str());
       lineText.clear();
     } else if (c != '\r') {
       lineText += c;
     }
   }
-  if (!lineText.empty()) std::printf("  %s\n", ShowableText(lineText).c_str());
+  if (!lineText.empty()) PrintF(stdout, "  %s\n", ShowableText(lineText).c_str());
 }
 
 JsonWriter& StoredName(JsonWriter& json, std::string_view key, const Installer& installer, std::string_view stored) {
@@ -134,7 +135,7 @@ void PrintInstallerJson(const std::string& file, const Installer& installer) {
         .EndObject();
   }
   json.EndArray().EndObject();
-  std::fputs(json.Text().c_str(), stdout);
+  Print(stdout, json.Text().c_str());
 }
 
 }  // namespace lzsfx::tool

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/console_output.h"
 #include "cli/shown_text.h"
 #include "commands/command_support.h"
 #include "commands/installer_listing.h"
@@ -46,11 +47,11 @@ int RunTest(const CommandContext& context) {
   std::size_t damaged = 0;
   if (IsDamaged(installer.integrity)) {
     ++damaged;
-    std::fprintf(stderr, "lzsfx: %s: %s\n", shownFile.c_str(), DescribeIntegrityStatus(installer.integrity.Status));
+    PrintF(stderr, "lzsfx: %s: %s\n", shownFile.c_str(), DescribeIntegrityStatus(installer.integrity.Status));
   }
   if (installer.names == NameTableStatus::Damaged) {
     ++damaged;
-    std::fprintf(stderr, "lzsfx: %s: %s\n", file.c_str(), DescribeNameTableStatus(installer.names));
+    PrintF(stderr, "lzsfx: %s: %s\n", file.c_str(), DescribeNameTableStatus(installer.names));
   }
   for (std::size_t i = 0; i < installer.entries.size(); ++i) {
     const std::string name = DisplayName(installer, installer.entries[i].Name);
@@ -63,22 +64,22 @@ int RunTest(const CommandContext& context) {
           .String("problem", check.problem)
           .EndObject();
     } else if (!check.problem.empty()) {
-      std::fprintf(stderr, "lzsfx: %s: %s: %s\n", shownFile.c_str(), name.c_str(), check.problem.c_str());
+      PrintF(stderr, "lzsfx: %s: %s: %s\n", shownFile.c_str(), name.c_str(), check.problem.c_str());
     } else if (!settings.quiet) {
-      std::printf("ok  %s\n", name.c_str());
+      PrintF(stdout, "ok  %s\n", name.c_str());
     }
   }
   if (json) {
     report.EndArray().Integer("damaged", static_cast<std::int64_t>(damaged)).Boolean("ok", damaged == 0).EndObject();
-    std::fputs(report.Text().c_str(), stdout);
+    Print(stdout, report.Text().c_str());
     return damaged ? ExitFailure : ExitOk;
   }
   if (damaged) {
-    std::fprintf(stderr, "lzsfx: %s: damaged: damage found in %zu places (%zu entries)\n", shownFile.c_str(), damaged,
+    PrintF(stderr, "lzsfx: %s: damaged: damage found in %zu places (%zu entries)\n", shownFile.c_str(), damaged,
                  installer.entries.size());
     return ExitFailure;
   }
-  if (!settings.quiet) std::printf("%s: all %zu entries ok\n", shownFile.c_str(), installer.entries.size());
+  if (!settings.quiet) PrintF(stdout, "%s: all %zu entries ok\n", shownFile.c_str(), installer.entries.size());
   return ExitOk;
 }
 
