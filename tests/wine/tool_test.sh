@@ -87,7 +87,7 @@ LC_ALL=C.UTF-8 lzsfx extract -q "Установка.exe" -o "Вывод" || fail
 cmp -s "Данные 説明/файл.txt" "Вывод/файл.txt" || fail "the file extracted into Вывод differs: $(ls Вывод)"
 # And it prints them as themselves on a console (a terminal that script(1) gives it), which
 # would otherwise read the UTF-8 bytes in its own code page. Control sequences taken out.
-if command -v script >/dev/null; then
+if command -v script >/dev/null && script -qec true /dev/null </dev/null >/dev/null 2>&1; then
   on_console() {
     LC_ALL=C.UTF-8 script -qec "$(printf '%q ' "$lzsfx_root/scripts/wine-run.sh" "$lzsfx_exe" "$@")" /dev/null \
       </dev/null | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d '\r'
@@ -97,7 +97,7 @@ if command -v script >/dev/null; then
   shown=$(on_console list missing-Ελληνικά.exe)
   grep -qF "missing-Ελληνικά.exe: cannot open" <<<"$shown" || fail "an error on a console does not show its name: $shown"
 else
-  echo "no script(1): the output on a console is not tested"
+  echo "no terminal from script(1): the output on a console is not tested"
 fi
 
 # 5. Run it.
