@@ -124,7 +124,7 @@ TEST(ArchiveWriterTest, WorkedExampleEntryIsWrittenByteForByte) {
 }
 
 ArchiveMember Member(std::string name, std::int64_t original, std::int64_t compressed) {
-  return ArchiveMember{std::move(name), original, compressed, 0x20, 36201.514537037L};
+  return ArchiveMember{std::move(name), original, compressed, 0x20, 36201.514537037L, 0, {}};
 }
 
 TEST(ArchiveWriterTest, LayoutPutsStreamsBackToBackWithTheConfigurationLast) {

@@ -24,10 +24,10 @@ struct Installer {
 };
 
 Installer MakeInstaller(std::size_t trailingBytes = 0) {
-  const ArchiveMember files[] = {{"SETUP.EXE", 1000, 300, 0x20, 36201.514537037L, 0x11111111},
-                                 {"DATA\\A.BIN", 0, 0, 0x20, 36201.514537037L, 0},
-                                 {"DATA\\B.BIN", 70000, 20000, 0x21, 36201.514537037L, 0x33333333}};
-  const ArchiveMember configuration{"SETUP.INI", 100, 93, 0x20, 36201.514537037L, 0x44444444};
+  const ArchiveMember files[] = {{"SETUP.EXE", 1000, 300, 0x20, 36201.514537037L, 0x11111111, {}},
+                                 {"DATA\\A.BIN", 0, 0, 0x20, 36201.514537037L, 0, {}},
+                                 {"DATA\\B.BIN", 70000, 20000, 0x21, 36201.514537037L, 0x33333333, {}}};
+  const ArchiveMember configuration{"SETUP.INI", 100, 93, 0x20, 36201.514537037L, 0x44444444, {}};
   Installer installer;
   installer.layout = LayOutCatalog(files, configuration, ArchiveOffset);
   ByteBuffer& file = installer.file;

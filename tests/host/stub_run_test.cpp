@@ -1039,7 +1039,9 @@ TEST_F(StubRun, ATemporaryFolderOthersCanChangeIsNotUsed) {
     fs::create_directories(runtime);
     fs::permissions(hostile, row.permissions);
     fs::permissions(runtime, fs::perms::owner_all);
-    if (row.theirs) ASSERT_EQ(chown(hostile.c_str(), Attacker, Attacker), 0);
+    if (row.theirs) {
+      ASSERT_EQ(chown(hostile.c_str(), Attacker, Attacker), 0);
+    }
     Fixture fixture;
     fixture.Files = {{"PROG.SH", MarkerScript}};
     fixture.ConfigText = ConfigText({"Executable=PROG.SH", "Parameters=" + (work_ / "ran").string()});
