@@ -4,8 +4,8 @@
 // the real and the greedy encoder, encode times, and decode throughput of the real and the
 // plain decoder, both fed through hooks with 4096-byte buffers as during extraction.
 // With --levels: one row per encoder level and one for the greedy encoder, over the whole
-// corpus, one stream per file. Every stream is checked to decode to its file; the figures
-// are printed, never judged.
+// corpus, one stream per file (one encoder per level, restarted for each file). Every
+// stream is checked to decode to its file; the figures are printed, never judged.
 #include <algorithm>
 #include <ctime>
 #include <cstdio>
@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,8 +129,25 @@ int CompareLevels(const std::vector<std::filesystem::path>& files, int repeats) 
   const double greedy_size = encode_all([](const auto& data) { return lzsfx::greedy::Encode(data); }, greedy_seconds);
   bool all_exact = true;
   for (int level = lzsfx::MinLevel; level <= lzsfx::MaxLevel; ++level) {
+    // One encoder per level, restarted for each file as a builder's worker does: the figures
+    // leave out the set-up that a build pays once per thread, which would swamp small files.
+    std::optional<lzsfx::LzhufEncoder> encoder;
+    const auto encode = [&](const std::vector<std::uint8_t>& data) {
+      std::vector<std::uint8_t> stream;
+      lzsfx::LzhufEncoder::Sink sink = [&stream](const std::uint8_t* bytes, std::size_t size) {
+        stream.insert(stream.end(), bytes, bytes + size);
+      };
+      if (encoder) {
+        encoder->Restart(std::move(sink));
+      } else {
+        encoder.emplace(std::move(sink), level);
+      }
+      encoder->Write(data.data(), data.size());
+      encoder->Finish();
+      return stream;
+    };
     double seconds = 0;
-    const double size = encode_all([level](const auto& data) { return lzsfx::EncodeBuffer(data, level); }, seconds);
+    const double size = encode_all(encode, seconds);
     if (size < 0) {
       std::printf("level %d: a stream does NOT decode to its file\n", level);
       all_exact = false;
