@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,19 +130,16 @@ int CompareLevels(const std::vector<std::filesystem::path>& files, int repeats) 
   for (int level = lzsfx::MinLevel; level <= lzsfx::MaxLevel; ++level) {
     // One encoder per level, restarted for each file as a builder's worker does: the figures
     // leave out the set-up that a build pays once per thread, which would swamp small files.
-    std::optional<lzsfx::LzhufEncoder> encoder;
+    std::vector<std::uint8_t> stream;
+    const lzsfx::LzhufEncoder::Sink append = [&stream](const std::uint8_t* bytes, std::size_t size) {
+      stream.insert(stream.end(), bytes, bytes + size);
+    };
+    lzsfx::LzhufEncoder encoder(append, level);
     const auto encode = [&](const std::vector<std::uint8_t>& data) {
-      std::vector<std::uint8_t> stream;
-      lzsfx::LzhufEncoder::Sink sink = [&stream](const std::uint8_t* bytes, std::size_t size) {
-        stream.insert(stream.end(), bytes, bytes + size);
-      };
-      if (encoder) {
-        encoder->Restart(std::move(sink));
-      } else {
-        encoder.emplace(std::move(sink), level);
-      }
-      encoder->Write(data.data(), data.size());
-      encoder->Finish();
+      stream.clear();
+      encoder.Restart(append);
+      encoder.Write(data.data(), data.size());
+      encoder.Finish();
       return stream;
     };
     double seconds = 0;
